@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemHost.h"
+#include "host/SystemHost.h"
 
 #include <QString>
 

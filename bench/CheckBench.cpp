@@ -3,11 +3,11 @@
 // sparse files of half a minute each, on a disc that fits. Beside it, one
 // minute of MP3, which is decoded whole.
 
-#include "DiscCheck.h"
-#include "TempFolder.h"
-#include "TestAudio.h"
-#include "TestHost.h"
-#include "TrackList.h"
+#include "core/DiscCheck.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestHost.h"
+#include "core/TrackList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Scan, order and compose a folder of 98 audio files among 100,000 others,
 // beside a bare pass over the same folder.
 
-#include "BenchFolder.h"
-#include "CueSheet.h"
-#include "TrackList.h"
+#include "bench/BenchFolder.h"
+#include "core/CueSheet.h"
+#include "core/TrackList.h"
 
 #include <benchmark/benchmark.h>
 

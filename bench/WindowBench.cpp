@@ -1,9 +1,9 @@
 // From a folder change in the main window to its file list complete, for a
 // folder of 100,000 files, beside a bare pass over the same folder.
 
-#include "BenchFolder.h"
-#include "FolderList.h"
-#include "Form1.h"
+#include "bench/BenchFolder.h"
+#include "ui/FolderList.h"
+#include "ui/Form1.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

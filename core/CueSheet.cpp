@@ -1,7 +1,7 @@
-#include "CueSheet.h"
+#include "core/CueSheet.h"
 
-#include "Host.h"
-#include "TrackList.h"
+#include "host/Host.h"
+#include "core/TrackList.h"
 
 namespace {
 

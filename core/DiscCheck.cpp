@@ -1,8 +1,8 @@
-#include "DiscCheck.h"
+#include "core/DiscCheck.h"
 
-#include "CueSheet.h"
-#include "Host.h"
-#include "TrackList.h"
+#include "core/CueSheet.h"
+#include "host/Host.h"
+#include "core/TrackList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DiscReport.h"
+#include "core/DiscReport.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "TrackList.h"
+#include "core/TrackList.h"
 
-#include "Host.h"
+#include "host/Host.h"
 
 TrackList::TrackList(Host& host)
     : AudioNames(AudioSlots), m_host(host)

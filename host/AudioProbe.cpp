@@ -1,4 +1,4 @@
-#include "AudioProbe.h"
+#include "host/AudioProbe.h"
 
 #include <QFile>
 

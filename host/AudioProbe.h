@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioFileInfo.h"
+#include "host/AudioFileInfo.h"
 
 // Reads what the audio file at `path` holds through libsndfile. Only headers
 // are read, except for MPEG audio, which is decoded whole: its header gives an

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "host/ChildProcess.h"
 
 ChildProcess::ChildProcess(QObject* parent)
     : QObject(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host.h"
+#include "host/Host.h"
 
 // The file dialog a form carries: its settings and its last result stay
 // between showings on the same form, each form having its own.

@@ -1,4 +1,4 @@
-#include "ConsoleHost.h"
+#include "host/ConsoleHost.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "ConsoleWindow.h"
+#include "host/ConsoleWindow.h"
 
-#include "ChildProcess.h"
+#include "host/ChildProcess.h"
 
 #include <QFontDatabase>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "Display.h"
+#include "host/Display.h"
 
 #include <QtGlobal>
 

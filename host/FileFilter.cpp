@@ -1,4 +1,4 @@
-#include "FileFilter.h"
+#include "host/FileFilter.h"
 
 QStringList qtNameFilters(const QString& filter)
 {

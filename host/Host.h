@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioFileInfo.h"
-#include "WaveAudio.h"
+#include "host/AudioFileInfo.h"
+#include "host/WaveAudio.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,7 +26,11 @@ struct FileDialogRequest
     enum Kind { Open, Save };
 
     Kind kind = Open;
-    qint32 Flags = 0; // bit 2: ask before an existing file is replaced (save only)
+    // Flags: OverwritePrompt asks the user before an existing file is
+    // replaced (save dialogs only).
+    static constexpr qint32 OverwritePrompt = 2;
+
+    qint32 Flags = 0;
     QString InitDir;  // folder the dialog opens in
     QString Filter;   // "description|pattern" pairs, e.g. "Cue Sheets (*.cue)|*.cue"
 };

@@ -1,4 +1,4 @@
-#include "MultimediaWaveAudio.h"
+#include "host/MultimediaWaveAudio.h"
 
 #include <QAudioDevice>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveAudio.h"
+#include "host/WaveAudio.h"
 
 #include <memory>
 

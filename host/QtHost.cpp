@@ -1,8 +1,8 @@
-#include "QtHost.h"
+#include "host/QtHost.h"
 
-#include "ConsoleWindow.h"
-#include "FileFilter.h"
-#include "MultimediaWaveAudio.h"
+#include "host/ConsoleWindow.h"
+#include "host/FileFilter.h"
+#include "host/MultimediaWaveAudio.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemHost.h"
+#include "host/SystemHost.h"
 
 // The window program's host: the operating system's services plus Qt's own
 // message box and file dialog, modal over the window the user works in, and

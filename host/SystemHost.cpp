@@ -1,7 +1,7 @@
-#include "SystemHost.h"
+#include "host/SystemHost.h"
 
-#include "AudioProbe.h"
-#include "PellidorVersion.h"
+#include "host/AudioProbe.h"
+#include "host/PellidorVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>

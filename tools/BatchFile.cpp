@@ -1,4 +1,4 @@
-#include "BatchFile.h"
+#include "tools/BatchFile.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Dialog.h"
+#include "tools/Dialog.h"
 
-#include "Artwork.h"
-#include "Fonts.h"
-#include "FormGeometry.h"
-#include "Host.h"
-#include "SatConvCommand.h"
-#include "Twips.h"
+#include "forms/Artwork.h"
+#include "forms/Fonts.h"
+#include "forms/FormGeometry.h"
+#include "host/Host.h"
+#include "tools/SatConvCommand.h"
+#include "forms/Twips.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -62,7 +62,7 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("Dialog"));
     setWindowTitle(QStringLiteral("SatConv - area code tool, by its authors"));
-    setFont(formFont());
+    setFont(formFont(QStringLiteral("Select Iso"), 1095));
 
     Label3 = borderedLabel(this, "Label3", twipsRect(*this, 120, 120, 2505, 615));
 

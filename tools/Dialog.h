@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommonDialog.h"
+#include "host/CommonDialog.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
-#include "Dialog1.h"
+#include "tools/Dialog1.h"
 
-#include "BatchFile.h"
-#include "ChildProcess.h"
-#include "Fonts.h"
-#include "FormGeometry.h"
-#include "Host.h"
-#include "Twips.h"
+#include "tools/BatchFile.h"
+#include "host/ChildProcess.h"
+#include "forms/Fonts.h"
+#include "forms/FormGeometry.h"
+#include "host/Host.h"
+#include "forms/Twips.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -37,7 +37,7 @@ Dialog1::Dialog1(Host& host, const QString& currentFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("Dialog1"));
     setWindowTitle(QStringLiteral("Iso2Raw - image converter, by the Pellidor developers"));
-    setFont(formFont());
+    setFont(formFont(QStringLiteral("Output File (RAW)"), 1455));
 
     Label1 = borderedLabel(this, "Label1", twipsRect(*this, 120, 120, 3375, 375));
     Label2 = borderedLabel(this, "Label2", twipsRect(*this, 120, 600, 3375, 375));
@@ -103,7 +103,7 @@ void Dialog1::Command1_Click()
 
 void Dialog1::Command2_Click()
 {
-    CommonDialog1.Flags = 2;
+    CommonDialog1.Flags = FileDialogRequest::OverwritePrompt;
     CommonDialog1.InitDir = m_currentFolder;
     CommonDialog1.Filter = QStringLiteral("Raw Files (*.raw)|*.raw");
     CommonDialog1.ShowSave();

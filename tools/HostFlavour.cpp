@@ -1,4 +1,4 @@
-#include "HostFlavour.h"
+#include "tools/HostFlavour.h"
 
 HostFlavour currentHostFlavour()
 {

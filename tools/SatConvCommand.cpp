@@ -1,4 +1,4 @@
-#include "SatConvCommand.h"
+#include "tools/SatConvCommand.h"
 
 SatConvCommand buildSatConvCommand(const QString& programFolder, const QString& isoPath,
                                    const QString& areaCode, HostFlavour flavour)

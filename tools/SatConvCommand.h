@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostFlavour.h"
+#include "tools/HostFlavour.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "DiscReportDialog.h"
+#include "ui/DiscReportDialog.h"
 
-#include "Fonts.h"
-#include "FormGeometry.h"
-#include "Twips.h"
+#include "ui/MainFormFont.h"
+#include "forms/FormGeometry.h"
+#include "forms/Twips.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -94,7 +94,7 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("DiscReportDialog"));
     setWindowTitle(QStringLiteral("Check Disc"));
-    setFont(formFont());
+    setFont(mainFormFont());
 
     // A line edit shows a long path whole by scrolling, where a label would
     // widen the dialog.

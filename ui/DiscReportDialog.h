@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiscReport.h"
+#include "core/DiscReport.h"
 
 #include <QDialog>
 

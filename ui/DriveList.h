@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host.h"
+#include "host/Host.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
-#include "FolderList.h"
+#include "ui/FolderList.h"
 
-#include "Host.h"
+#include "host/Host.h"
 
 #include <QDir>
 #include <QFileInfo>

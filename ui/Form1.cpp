@@ -1,18 +1,18 @@
-#include "Form1.h"
+#include "ui/Form1.h"
 
-#include "Artwork.h"
-#include "Dialog.h"
-#include "Dialog1.h"
-#include "CueSheet.h"
-#include "DiscCheck.h"
-#include "DiscReportDialog.h"
-#include "DriveList.h"
-#include "FolderList.h"
-#include "Fonts.h"
-#include "FormGeometry.h"
-#include "PictureBox.h"
-#include "Twips.h"
-#include "frmAbout.h"
+#include "forms/Artwork.h"
+#include "tools/Dialog.h"
+#include "tools/Dialog1.h"
+#include "core/CueSheet.h"
+#include "core/DiscCheck.h"
+#include "ui/DiscReportDialog.h"
+#include "ui/DriveList.h"
+#include "ui/FolderList.h"
+#include "ui/MainFormFont.h"
+#include "forms/FormGeometry.h"
+#include "forms/PictureBox.h"
+#include "forms/Twips.h"
+#include "ui/frmAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,7 @@ Form1::Form1(Host& host, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pellidor"));
     setWindowIcon(programIcon());
-    setFont(formFont());
+    setFont(mainFormFont());
 
     mnuFile = menuBar()->addMenu(QStringLiteral("File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -179,7 +179,7 @@ void Form1::Command2_Click()
 
 void Form1::Command1_Click()
 {
-    CommonDialog1.Flags = 2;
+    CommonDialog1.Flags = FileDialogRequest::OverwritePrompt;
     CommonDialog1.InitDir = currentFolder();
     CommonDialog1.Filter = QStringLiteral("Cue Sheets (*.cue)|*.cue");
     CommonDialog1.ShowSave();

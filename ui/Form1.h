@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommonDialog.h"
-#include "TrackList.h"
+#include "host/CommonDialog.h"
+#include "core/TrackList.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
-#include "frmAbout.h"
+#include "ui/frmAbout.h"
 
-#include "Artwork.h"
-#include "Fonts.h"
-#include "FormGeometry.h"
-#include "Twips.h"
+#include "forms/Artwork.h"
+#include "ui/MainFormFont.h"
+#include "forms/FormGeometry.h"
+#include "forms/Twips.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -46,7 +46,7 @@ frmAbout::frmAbout(Host& host, QWidget* owner)
     setObjectName(QStringLiteral("frmAbout"));
     setModal(true);
     setWindowIcon(programIcon());
-    setFont(formFont());
+    setFont(mainFormFont());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -1,10 +1,10 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
-#include "ConsoleHost.h"
-#include "CueSheet.h"
-#include "DiscCheck.h"
-#include "PellidorVersion.h"
-#include "TrackList.h"
+#include "host/ConsoleHost.h"
+#include "core/CueSheet.h"
+#include "core/DiscCheck.h"
+#include "host/PellidorVersion.h"
+#include "core/TrackList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // pellidor: the window program.
 
-#include "Display.h"
-#include "Form1.h"
-#include "PellidorVersion.h"
-#include "QtHost.h"
+#include "host/Display.h"
+#include "ui/Form1.h"
+#include "host/PellidorVersion.h"
+#include "host/QtHost.h"
 
 #include <QApplication>
 

@@ -1,7 +1,8 @@
-#include "CaseName.h"
-#include "Sheets.h"
-#include "TempFolder.h"
-#include "TestAudio.h"
+#include "host/PellidorVersion.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sheets.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -131,7 +132,7 @@ TEST(CueCliInfo, HelpAndVersion)
 
     const CueRun version = runCue({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "pellidor-cue 1.1.0\n");
+    EXPECT_EQ(version.out, "pellidor-cue " PELLIDOR_VERSION_TEXT "\n");
 }
 
 // The disc check's report on standard output, its verdict in the exit status.

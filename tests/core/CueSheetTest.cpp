@@ -1,9 +1,9 @@
-#include "CueSheet.h"
-#include "CaseName.h"
-#include "Sheets.h"
-#include "TempFolder.h"
-#include "TestHost.h"
-#include "TrackList.h"
+#include "core/CueSheet.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sheets.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
+#include "core/TrackList.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "DiscCheck.h"
-#include "CaseName.h"
-#include "CueSheet.h"
-#include "TempFolder.h"
-#include "TestAudio.h"
-#include "TestHost.h"
-#include "TrackList.h"
+#include "core/DiscCheck.h"
+#include "tests/support/CaseName.h"
+#include "core/CueSheet.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestHost.h"
+#include "core/TrackList.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "CaseName.h"
-#include "TempFolder.h"
-#include "TestHost.h"
-#include "TrackList.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
+#include "core/TrackList.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "CaseName.h"
-#include "TempFolder.h"
-#include "TestAudio.h"
-#include "TestHost.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestHost.h"
 
 #include <QFile>
 

@@ -1,8 +1,9 @@
-#include "FileFilter.h"
-#include "SystemHost.h"
-#include "CaseName.h"
-#include "TempFolder.h"
-#include "TestHost.h"
+#include "host/PellidorVersion.h"
+#include "host/FileFilter.h"
+#include "host/SystemHost.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ TEST(Program, VersionAndFolder)
     TestHost host;
     const ProgramVersion version = host.programVersion();
     EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision),
-              QStringLiteral("1.1.0"));
+              QStringLiteral(PELLIDOR_VERSION_TEXT));
     EXPECT_TRUE(QDir(host.programFolder()).exists());
     EXPECT_FALSE(host.programFolder().endsWith(QDir::separator()));
 }

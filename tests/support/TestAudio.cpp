@@ -1,6 +1,6 @@
-#include "TestAudio.h"
+#include "tests/support/TestAudio.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QtPrinters.h"
-#include "SystemHost.h"
+#include "tests/support/QtPrinters.h"
+#include "host/SystemHost.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "BatchFile.h"
-#include "CaseName.h"
-#include "SatConvCommand.h"
-#include "TempFolder.h"
+#include "tools/BatchFile.h"
+#include "tests/support/CaseName.h"
+#include "tools/SatConvCommand.h"
+#include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "ChildProcess.h"
-#include "ConsoleWindow.h"
-#include "QtHost.h"
-#include "TempFolder.h"
+#include "host/ChildProcess.h"
+#include "host/ConsoleWindow.h"
+#include "host/QtHost.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "CaseName.h"
-#include "CueSheet.h"
-#include "TrackList.h"
-#include "Dialog1.h"
-#include "TempFolder.h"
-#include "TestHost.h"
-#include "Widgets.h"
+#include "tests/support/CaseName.h"
+#include "core/CueSheet.h"
+#include "core/TrackList.h"
+#include "tools/Dialog1.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/Widgets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -122,7 +122,7 @@ TEST_F(ConversionDialog, ChoicesFillTheFieldsFromTheDialogs)
     EXPECT_EQ(host.fileDialogRequests[0].Filter, QStringLiteral("Iso Files (*.iso)|*.iso"));
     EXPECT_EQ(host.fileDialogRequests[0].InitDir, folder.path("My Games"));
     EXPECT_EQ(host.fileDialogRequests[1].kind, FileDialogRequest::Save);
-    EXPECT_EQ(host.fileDialogRequests[1].Flags, 2);
+    EXPECT_EQ(host.fileDialogRequests[1].Flags, FileDialogRequest::OverwritePrompt);
     EXPECT_EQ(host.fileDialogRequests[1].Filter, QStringLiteral("Raw Files (*.raw)|*.raw"));
 }
 

@@ -1,10 +1,10 @@
-#include "CaseName.h"
-#include "Dialog.h"
-#include "Form1.h"
-#include "ModalAnswer.h"
-#include "TempFolder.h"
-#include "TestHost.h"
-#include "Widgets.h"
+#include "tests/support/CaseName.h"
+#include "tools/Dialog.h"
+#include "ui/Form1.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/Widgets.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Form1.h"
-#include "ModalAnswer.h"
-#include "frmAbout.h"
+#include "ui/Form1.h"
+#include "tests/support/ModalAnswer.h"
+#include "ui/frmAbout.h"
 
 #include <QApplication>
 #include <QTest>

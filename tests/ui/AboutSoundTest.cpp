@@ -3,14 +3,15 @@
 // tests/audio/with-pulse.sh; AboutNoServer and AboutSilent run where no audio
 // server can be reached.
 
-#include "CaseName.h"
-#include "Form1.h"
-#include "AboutOpening.h"
-#include "MultimediaWaveAudio.h"
-#include "TempFolder.h"
-#include "TestHost.h"
-#include "frmAbout.h"
-#include "sound/WaveFile.h"
+#include "host/PellidorVersion.h"
+#include "tests/support/CaseName.h"
+#include "ui/Form1.h"
+#include "tests/ui/AboutOpening.h"
+#include "host/MultimediaWaveAudio.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
+#include "ui/frmAbout.h"
+#include "ui/sound/WaveFile.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -149,7 +150,7 @@ TEST_P(AboutSilent, TheBoxStillWorks)
     useSoundFile(GetParam().data1);
     openAbout([](frmAbout& box) {
         EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
-                  QStringLiteral("Version 1.1.0"));
+                  QStringLiteral("Version " PELLIDOR_VERSION_TEXT));
         QTest::qWait(300);
         EXPECT_LE(playbackStreams(), 0); // -1 where there is no server to ask
     });

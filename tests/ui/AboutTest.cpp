@@ -1,9 +1,10 @@
-#include "CaseName.h"
-#include "Form1.h"
-#include "AboutOpening.h"
-#include "TestHost.h"
-#include "Widgets.h"
-#include "frmAbout.h"
+#include "host/PellidorVersion.h"
+#include "tests/support/CaseName.h"
+#include "ui/Form1.h"
+#include "tests/ui/AboutOpening.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/Widgets.h"
+#include "ui/frmAbout.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -139,7 +140,7 @@ TEST_P(AboutVersion, LineIsMadeOfTheProgramVersion)
 }
 
 const VersionCase VersionCases[] = {
-    {"ThisRelease", std::nullopt, "Version 1.1.0"},
+    {"ThisRelease", std::nullopt, "Version " PELLIDOR_VERSION_TEXT},
     {"SeveralDigits", ProgramVersion{2, 10, 305}, "Version 2.10.305"},
 };
 

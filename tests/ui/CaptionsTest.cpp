@@ -1,9 +1,9 @@
-#include "Dialog.h"
-#include "Dialog1.h"
-#include "DiscReportDialog.h"
-#include "Form1.h"
-#include "frmAbout.h"
-#include "TestHost.h"
+#include "tools/Dialog.h"
+#include "tools/Dialog1.h"
+#include "ui/DiscReportDialog.h"
+#include "ui/Form1.h"
+#include "ui/frmAbout.h"
+#include "tests/support/TestHost.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

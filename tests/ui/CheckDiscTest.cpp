@@ -1,13 +1,13 @@
-#include "CaseName.h"
-#include "DiscCheck.h"
-#include "DiscReportDialog.h"
-#include "FolderList.h"
-#include "Form1.h"
-#include "ModalAnswer.h"
-#include "TempFolder.h"
-#include "TestAudio.h"
-#include "TestHost.h"
-#include "TrackList.h"
+#include "tests/support/CaseName.h"
+#include "core/DiscCheck.h"
+#include "ui/DiscReportDialog.h"
+#include "ui/FolderList.h"
+#include "ui/Form1.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestHost.h"
+#include "core/TrackList.h"
 
 #include <QAction>
 #include <QLabel>

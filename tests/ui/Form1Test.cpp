@@ -1,11 +1,11 @@
-#include "CaseName.h"
-#include "DriveList.h"
-#include "FolderList.h"
-#include "Form1.h"
-#include "Sheets.h"
-#include "TempFolder.h"
-#include "TestHost.h"
-#include "Widgets.h"
+#include "tests/support/CaseName.h"
+#include "ui/DriveList.h"
+#include "ui/FolderList.h"
+#include "ui/Form1.h"
+#include "tests/support/Sheets.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/Widgets.h"
 
 #include <QAction>
 #include <QDir>
@@ -195,7 +195,7 @@ TEST_F(Form1Test, SaveWritesTheComposedBytesPlusLineEnd)
     ASSERT_EQ(host.fileDialogRequests.size(), 1);
     const FileDialogRequest& request = host.fileDialogRequests[0];
     EXPECT_EQ(request.kind, FileDialogRequest::Save);
-    EXPECT_EQ(request.Flags, 2);
+    EXPECT_EQ(request.Flags, FileDialogRequest::OverwritePrompt);
     EXPECT_EQ(request.InitDir, form->currentFolder());
     EXPECT_EQ(request.Filter, QStringLiteral("Cue Sheets (*.cue)|*.cue"));
 }

@@ -1,7 +1,7 @@
 // Runs on a real X server (xvfb-run): the window as a window system places it.
 
-#include "Form1.h"
-#include "TestHost.h"
+#include "ui/Form1.h"
+#include "tests/support/TestHost.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>

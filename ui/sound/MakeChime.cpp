@@ -1,7 +1,7 @@
 // pellidor_make_chime FILE: writes the About box's chime, a short bell-like
 // rising arpeggio, as 44.1 kHz 16-bit mono wave audio. Run by the build.
 
-#include "WaveFile.h"
+#include "ui/sound/WaveFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Artwork.h"
+#include "forms/Artwork.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "forms/Fonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -7,32 +7,30 @@
 
 namespace {
 
-// The tightest caption of the forms, measured against its button at 96 DPI,
-// less the room a push button's frame and margins take.
-bool captionFits(const QFont& font)
+// Measured against its button at 96 DPI (15 twips a pixel), less the room a
+// push button's frame and margins take.
+bool captionFits(const QFont& font, const QString& caption, int buttonWidthTwips)
 {
-    constexpr int buttonWidth = 81;
     constexpr int frameAndMargins = 12;
-    return QFontMetrics(font).horizontalAdvance(QStringLiteral("Generate Cue")) + frameAndMargins <=
-           buttonWidth;
+    return QFontMetrics(font).horizontalAdvance(caption) + frameAndMargins <= buttonWidthTwips / 15;
 }
 
 } // namespace
 
-QFont formFont()
+QFont formFont(const QString& tightestCaption, int buttonWidthTwips)
 {
     QFont font = QApplication::font();
     font.setPointSizeF(8.0);
-    if (captionFits(font))
+    if (captionFits(font, tightestCaption, buttonWidthTwips))
         return font;
     // A wide default face (DejaVu Sans) does not fit at 8 pt; an Arial-metric
     // face does, and is what the forms were drawn with.
     for (const char* family : {"Arial", "Liberation Sans", "Helvetica"}) {
         const QFont candidate(QString::fromLatin1(family), 8);
-        if (captionFits(candidate))
+        if (captionFits(candidate, tightestCaption, buttonWidthTwips))
             return candidate;
     }
-    while (!captionFits(font) && font.pointSizeF() > 6.0)
+    while (!captionFits(font, tightestCaption, buttonWidthTwips) && font.pointSizeF() > 6.0)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     return font;
 }

@@ -2,9 +2,12 @@
 
 #include <QFont>
 
-// The font of every form: small enough that the narrowest caption of the
-// program ("Generate Cue" on an 81-pixel button at 96 DPI) reads whole.
-QFont formFont();
+#include <QString>
+
+// The font of a form: the host's face at 8 pt, or an Arial-metric one, small
+// enough that `tightestCaption`, the form's tightest button caption, reads
+// whole on its button `buttonWidthTwips` wide at 96 DPI.
+QFont formFont(const QString& tightestCaption, int buttonWidthTwips);
 
 // "Courier New" 9 pt, or the host's fixed-pitch font where that face is missing.
 QFont sheetFont();

@@ -1,6 +1,6 @@
-#include "FormGeometry.h"
+#include "forms/FormGeometry.h"
 
-#include "Twips.h"
+#include "forms/Twips.h"
 
 #include <QLabel>
 #include <QScreen>
