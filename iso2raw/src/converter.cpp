@@ -52,39 +52,86 @@ std::string uniqueSuffix()
     return suffix + ".part";
 }
 
-// The file being written; removed again unless commit() renames it into place.
-class TemporaryOutput
+// Most file systems allow 255 bytes per name (Windows: 255 UTF-16 units, never
+// more than the UTF-8 bytes), so a long output name loses its tail in the
+// temporary's name rather than failing the conversion.
+constexpr std::size_t kMaxNameBytes = 255;
+
+fs::path temporaryPathFor(const fs::path& finalPath)
+{
+    const std::string suffix = uniqueSuffix();
+    std::string name = finalPath.filename().u8string();
+    if (name.size() + suffix.size() > kMaxNameBytes) {
+        std::size_t cut = kMaxNameBytes - suffix.size();
+        // Never split a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) {
+            --cut;
+        }
+        name.resize(cut);
+    }
+    return finalPath.parent_path() / fs::u8path(name + suffix);
+}
+
+// Why an existing non-file cannot take the output, or null when it can.
+const char* unwritableKind(const fs::file_status& status)
+{
+    switch (status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+    case fs::file_type::character:
+        return nullptr;
+    case fs::file_type::directory:
+        return "it is a folder";
+    case fs::file_type::fifo:
+        // Opening a pipe waits for a reader that may never come.
+        return "it is a pipe (FIFO); give a file name";
+    case fs::file_type::block:
+        return "it is a block device; give a file name";
+    case fs::file_type::socket:
+        return "it is a socket; give a file name";
+    default:
+        return "it is not a regular file";
+    }
+}
+
+// Where the sectors go. A new or regular file is written to a temporary beside
+// it, renamed into place by commit() and otherwise removed, so the output
+// appears only once complete. A character device (/dev/null, a terminal) is
+// written in place: renaming over its node would replace the device with a file.
+class ConversionOutput
 {
 public:
-    explicit TemporaryOutput(const fs::path& finalPath) : finalPath_(finalPath)
+    ConversionOutput(const fs::path& finalPath, bool inPlace)
+        : m_finalPath(finalPath), m_inPlace(inPlace)
     {
-        path_ = finalPath;
-        path_ += uniqueSuffix();
+        m_path = inPlace ? finalPath : temporaryPathFor(finalPath);
         errno = 0;
-        stream_.open(path_, std::ios::binary | std::ios::trunc);
-        if (!stream_) {
-            throw ConversionError("cannot write " + quoted(finalPath_) + ": " +
+        m_stream.open(m_path, std::ios::binary | std::ios::trunc);
+        if (!m_stream) {
+            throw ConversionError("cannot write " + quoted(m_finalPath) + ": " +
                                   lastSystemError("cannot create a file in its folder"));
         }
     }
 
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+    ConversionOutput(const ConversionOutput&) = delete;
+    ConversionOutput& operator=(const ConversionOutput&) = delete;
 
-    ~TemporaryOutput()
+    ~ConversionOutput()
     {
-        if (!committed_) {
-            stream_.close();
-            std::error_code ignored;
-            fs::remove(path_, ignored);
+        if (!m_committed) {
+            m_stream.close();
+            if (!m_inPlace) {
+                std::error_code ignored;
+                fs::remove(m_path, ignored);
+            }
         }
     }
 
     void write(const std::uint8_t* data, std::size_t size)
     {
         errno = 0;
-        stream_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!stream_) {
+        m_stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!m_stream) {
             throw writeError();
         }
     }
@@ -92,29 +139,41 @@ public:
     void commit()
     {
         errno = 0;
-        stream_.close();
-        if (stream_.fail()) {
+        m_stream.close();
+        if (m_stream.fail()) {
             throw writeError();
         }
-        std::error_code error;
-        fs::rename(path_, finalPath_, error);
-        if (error) {
-            throw ConversionError("cannot write " + quoted(finalPath_) + ": " + error.message());
+        if (!m_inPlace) {
+            // Something may have taken the name since the start, and rename()
+            // would replace even a device node with the file.
+            std::error_code error;
+            const fs::file_status now = fs::symlink_status(m_finalPath, error);
+            if (fs::exists(now) && !fs::is_regular_file(now) && !fs::is_symlink(now)) {
+                const char* refusal = unwritableKind(now);
+                throw ConversionError("cannot write " + quoted(m_finalPath) + ": " +
+                                      (refusal != nullptr ? refusal : "it is a device"));
+            }
+            fs::rename(m_path, m_finalPath, error);
+            if (error) {
+                throw ConversionError("cannot write " + quoted(m_finalPath) + ": " +
+                                      error.message());
+            }
         }
-        committed_ = true;
+        m_committed = true;
     }
 
 private:
     ConversionError writeError() const
     {
-        return ConversionError("cannot write " + quoted(finalPath_) + ": " +
+        return ConversionError("cannot write " + quoted(m_finalPath) + ": " +
                                lastSystemError("write failed (is the disk full?)"));
     }
 
-    fs::path finalPath_;
-    fs::path path_;
-    std::ofstream stream_;
-    bool committed_ = false;
+    fs::path m_finalPath;
+    fs::path m_path;
+    bool m_inPlace;
+    std::ofstream m_stream;
+    bool m_committed = false;
 };
 
 std::uint64_t checkedInputSectors(const fs::path& input, const ConversionOptions& options)
@@ -155,7 +214,9 @@ std::uint64_t checkedInputSectors(const fs::path& input, const ConversionOptions
     return sectors;
 }
 
-void checkOutputPath(const fs::path& input, const fs::path& output)
+// Checks that `output` can take the image; true when it is a character device
+// to be written in place.
+bool checkOutputPath(const fs::path& input, const fs::path& output)
 {
     std::error_code error;
     const fs::path folder = output.parent_path();
@@ -163,12 +224,15 @@ void checkOutputPath(const fs::path& input, const fs::path& output)
         throw ConversionError("cannot write " + quoted(output) + ": the folder " + quoted(folder) +
                               " does not exist");
     }
-    if (fs::is_directory(output, error)) {
-        throw ConversionError("cannot write " + quoted(output) + ": it is a folder");
+    // Followed through links: /dev/stdout is one.
+    const fs::file_status status = fs::status(output, error);
+    if (const char* refusal = unwritableKind(status)) {
+        throw ConversionError("cannot write " + quoted(output) + ": " + refusal);
     }
-    if (fs::exists(output, error) && fs::equivalent(input, output, error)) {
+    if (fs::exists(status) && fs::equivalent(input, output, error)) {
         throw ConversionError("cannot write " + quoted(output) + ": it is the input file");
     }
+    return fs::is_character_file(status);
 }
 
 // Sectors are independent of each other, so a chunk is split evenly across
@@ -233,7 +297,7 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
                               const ConversionOptions& options, const ProgressCallback& progress)
 {
     const std::uint64_t imageSectors = checkedInputSectors(input, options);
-    checkOutputPath(input, output);
+    const bool inPlace = checkOutputPath(input, output);
 
     errno = 0;
     std::ifstream in(input, std::ios::binary);
@@ -242,7 +306,7 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
                               lastSystemError("cannot open it"));
     }
 
-    TemporaryOutput out(output);
+    ConversionOutput out(output, inPlace);
     std::vector<std::uint8_t> inBuffer(kChunkSectors * kUserDataSize);
     // Two output buffers: one is written out while the next is encoded.
     std::vector<std::uint8_t> outBuffers[2] = {

@@ -43,9 +43,13 @@ public:
 // cancels the conversion.
 using ProgressCallback = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-// Converts `input` (2048-byte sectors) into `output` (2352-byte sectors). The
-// output appears only once complete: it is written to a temporary file beside
-// it and renamed at the end, and any failure removes the temporary.
+// Converts `input` (2048-byte sectors) into `output` (2352-byte sectors). A
+// file output appears only once complete: it is written to a temporary file
+// beside it (its name cut short when the output's is near the 255-byte limit)
+// and renamed at the end, and any failure removes the temporary. An output that
+// is a character device (/dev/null, a terminal) is written straight into, never
+// replaced. A pipe (FIFO), block device or socket is refused, as is any input
+// that is not a regular file.
 ConversionResult convertImage(const std::filesystem::path& input,
                               const std::filesystem::path& output, const ConversionOptions& options,
                               const ProgressCallback& progress = {});
