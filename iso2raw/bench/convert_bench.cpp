@@ -3,7 +3,7 @@
 // as a multiple of the copy's in the "x_copy" counter; BM_ConvertAgainstCopy
 // alternates the two and gives the steadier figure on a busy machine.
 
-#include "converter.hpp"
+#include "iso2raw/src/converter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "converter.hpp"
-#include "reference_check.hpp"
-#include "test_files.hpp"
+#include "iso2raw/src/converter.hpp"
+#include "iso2raw/tests/reference_check.hpp"
+#include "iso2raw/tests/test_files.hpp"
 
 #include <algorithm>
 #include <filesystem>

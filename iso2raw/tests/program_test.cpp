@@ -1,7 +1,7 @@
 // Runs the built iso2raw.exe (its path comes in ISO2RAW_EXE) as the batch file
 // would, and reads the results with tools that share nothing with it.
 
-#include "test_files.hpp"
+#include "iso2raw/tests/test_files.hpp"
 
 #include <cstdlib>
 #include <filesystem>
