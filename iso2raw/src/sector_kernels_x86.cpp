@@ -82,6 +82,7 @@ __attribute__((target("sse2"))) inline __m128i firstParity(__m128i sum, __m128i 
 {
     __m128i x = _mm_xor_si128(sum, mulAlpha(mulAlpha(horner)));
     __m128i result = _mm_setzero_si128();
+#pragma GCC unroll 8
     for (unsigned bit = 0; bit < 8; ++bit) {
         if (((gf::kDivOnePlusAlpha >> bit) & 1u) != 0) {
             result = _mm_xor_si128(result, x);
@@ -95,6 +96,7 @@ __attribute__((target("avx2"))) inline __m256i firstParity(__m256i sum, __m256i 
 {
     __m256i x = _mm256_xor_si256(sum, mulAlpha(mulAlpha(horner)));
     __m256i result = _mm256_setzero_si256();
+#pragma GCC unroll 8
     for (unsigned bit = 0; bit < 8; ++bit) {
         if (((gf::kDivOnePlusAlpha >> bit) & 1u) != 0) {
             result = _mm256_xor_si256(result, x);
@@ -122,8 +124,10 @@ struct Columns
 __attribute__((target("sse2"))) inline void transposeRows(const std::uint8_t* matrix, std::size_t a,
                                                           Columns& columns)
 {
+#pragma GCC unroll 8
     for (std::size_t b = 0; b * 8 < kColumns; ++b) {
         __m128i r[8];
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < 8; ++k) {
             const std::size_t row = 8 * a + k;
             // The last block of a row reads up to ten bytes into the next one
@@ -150,10 +154,13 @@ __attribute__((target("sse2"))) inline void transposeRows(const std::uint8_t* ma
                               _mm_unpacklo_epi64(u1, u5), _mm_unpackhi_epi64(u1, u5),
                               _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
                               _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
-        for (std::size_t j = 0; j < 8 && 8 * b + j < kColumns; ++j) {
-            std::uint16_t* column = columns.words[8 * b + j];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 8 * a), c[j]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(column + kRows + 8 * a), c[j]);
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < 8; ++j) {
+            if (8 * b + j < kColumns) {
+                std::uint16_t* column = columns.words[8 * b + j];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 8 * a), c[j]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(column + kRows + 8 * a), c[j]);
+            }
         }
     }
 }
@@ -231,6 +238,7 @@ __attribute__((target("avx2"))) void pParityAvx2(std::uint8_t* sector)
     __m256i horner[3] = {sum[0], sum[0], sum[0]};
     const std::uint8_t* row = sector + kMatrixOffset;
     for (std::size_t r = 0; r < kDataRows; ++r, row += kRowBytes) {
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < 3; ++k) {
             const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 32 * k));
             sum[k] = _mm256_xor_si256(sum[k], w);
@@ -242,10 +250,12 @@ __attribute__((target("avx2"))) void pParityAvx2(std::uint8_t* sector)
     std::uint8_t* p0 = sector + kPParityOffset;
     std::uint8_t* p1 = p0 + kRowBytes;
     __m256i first[3];
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < 3; ++k) {
         first[k] = firstParity(sum[k], horner[k]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p0 + 32 * k), first[k]);
     }
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < 3; ++k) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p1 + 32 * k),
                             _mm256_xor_si256(sum[k], first[k]));
@@ -261,6 +271,7 @@ __attribute__((target("sse2"))) void qParitySse2(std::uint8_t* sector)
     __m128i horner[4] = {sum[0], sum[0], sum[0], sum[0]};
     for (std::size_t i = 0; i < kColumns; ++i) {
         const auto* diagonal = reinterpret_cast<const std::uint8_t*>(diagonalStart(columns, i));
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < 4; ++k) {
             const __m128i w = load128(diagonal + 16 * k);
             sum[k] = _mm_xor_si128(sum[k], w);
@@ -269,6 +280,7 @@ __attribute__((target("sse2"))) void qParitySse2(std::uint8_t* sector)
     }
     alignas(16) std::uint8_t sumBytes[64];
     alignas(16) std::uint8_t firstBytes[64];
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < 4; ++k) {
         _mm_store_si128(reinterpret_cast<__m128i*>(sumBytes + 16 * k), sum[k]);
         _mm_store_si128(reinterpret_cast<__m128i*>(firstBytes + 16 * k),
@@ -285,6 +297,7 @@ __attribute__((target("avx2"))) void qParityAvx2(std::uint8_t* sector)
     __m256i horner[2] = {sum[0], sum[0]};
     for (std::size_t i = 0; i < kColumns; ++i) {
         const auto* diagonal = reinterpret_cast<const std::uint8_t*>(diagonalStart(columns, i));
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < 2; ++k) {
             const __m256i w =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(diagonal + 32 * k));
@@ -294,6 +307,7 @@ __attribute__((target("avx2"))) void qParityAvx2(std::uint8_t* sector)
     }
     alignas(32) std::uint8_t sumBytes[64];
     alignas(32) std::uint8_t firstBytes[64];
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < 2; ++k) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(sumBytes + 32 * k), sum[k]);
         _mm256_store_si256(reinterpret_cast<__m256i*>(firstBytes + 32 * k),

@@ -69,8 +69,8 @@ TEST_P(ConvertedImage, EverySectorPassesTheIndependentCheck)
     }
 }
 
-// 1100 sectors, and 900 plus the postgap, run past the converter's 1024-sector
-// chunks, the latter with the chunk holding both image and postgap; they also
+// 1100 sectors, and 900 plus the postgap, run past the converter's 256-sector
+// chunks, the latter with a chunk holding both image and postgap; they also
 // pin the encoding to one thread and to an uneven three-way split.
 INSTANTIATE_TEST_SUITE_P(
     Options, ConvertedImage,
