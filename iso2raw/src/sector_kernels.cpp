@@ -10,6 +10,12 @@ bool cpuHasPclmul()
     return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
 }
 
+bool cpuHasVpclmul()
+{
+    __builtin_cpu_init();
+    return cpuHasPclmul() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+}
+
 bool cpuHasSse2()
 {
     __builtin_cpu_init();
@@ -27,7 +33,9 @@ SectorKernels chooseKernels()
 {
     SectorKernels kernels = portableKernels();
 #ifdef ISO2RAW_X86_KERNELS
-    if (cpuHasPclmul()) {
+    if (cpuHasVpclmul()) {
+        kernels.edc = edcVpclmul;
+    } else if (cpuHasPclmul()) {
         kernels.edc = edcPclmul;
     }
     if (cpuHasAvx2()) {
@@ -51,6 +59,7 @@ std::vector<KernelVariant> kernelVariants()
     };
 #ifdef ISO2RAW_X86_KERNELS
     variants.push_back({"edc/pclmul", cpuHasPclmul(), edcPclmul, nullptr, false});
+    variants.push_back({"edc/vpclmul", cpuHasVpclmul(), edcVpclmul, nullptr, false});
     variants.push_back({"p/avx2", cpuHasAvx2(), nullptr, pParityAvx2, false});
     variants.push_back({"q/sse2", cpuHasSse2(), nullptr, qParitySse2, true});
     variants.push_back({"q/avx2", cpuHasAvx2(), nullptr, qParityAvx2, true});

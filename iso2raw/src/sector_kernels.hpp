@@ -117,6 +117,7 @@ inline constexpr std::size_t kQParityOffset = 2248;
 #define ISO2RAW_X86_KERNELS 1
 namespace iso2raw::detail {
 std::uint32_t edcPclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+std::uint32_t edcVpclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 void pParityAvx2(std::uint8_t* sector);
 void qParitySse2(std::uint8_t* sector);
 void qParityAvx2(std::uint8_t* sector);

@@ -47,12 +47,24 @@ constexpr FoldConstants foldBy(unsigned bits)
             static_cast<long long>(std::uint64_t{xPowerMod(bits - 1)} << 32)};
 }
 
+constexpr FoldConstants kFold1024 = foldBy(1024);
 constexpr FoldConstants kFold512 = foldBy(512);
 constexpr FoldConstants kFold128 = foldBy(128);
 
 __attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i x, __m128i k)
 {
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+__attribute__((target("avx2,vpclmulqdq"))) inline __m256i fold(__m256i x, __m256i k)
+{
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00),
+                            _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+__attribute__((target("avx2"))) inline __m256i load256(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 __attribute__((target("sse2"))) inline __m128i load128(const std::uint8_t* p)
@@ -222,6 +234,43 @@ edcPclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
     __m128i x = _mm_xor_si128(fold(x0, k128), x1);
     x = _mm_xor_si128(fold(x, k128), x2);
     x = _mm_xor_si128(fold(x, k128), x3);
+    for (; size >= 16; data += 16, size -= 16) {
+        x = _mm_xor_si128(fold(x, k128), load128(data));
+    }
+    alignas(16) std::uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    return edcPortable(edcPortable(0, rest, sizeof rest), data, size);
+}
+
+// The same folding with two 128-bit remainders per register, 128 bytes a step.
+__attribute__((target("avx2,pclmul,vpclmulqdq"))) std::uint32_t
+edcVpclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 128) {
+        return edcPclmul(crc, data, size);
+    }
+    const __m256i k1024 =
+        _mm256_set_epi64x(kFold1024.second, kFold1024.first, kFold1024.second, kFold1024.first);
+    const __m128i k128 = _mm_set_epi64x(kFold128.second, kFold128.first);
+    __m256i y[4] = {_mm256_xor_si256(load256(data), _mm256_zextsi128_si256(
+                                                        _mm_cvtsi32_si128(static_cast<int>(crc)))),
+                    load256(data + 32), load256(data + 64), load256(data + 96)};
+    data += 128;
+    size -= 128;
+    for (; size >= 128; data += 128, size -= 128) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k) {
+            y[k] = _mm256_xor_si256(fold(y[k], k1024), load256(data + 32 * k));
+        }
+    }
+    // The eight remainders in the order of the data they stand for.
+    __m128i x = _mm256_castsi256_si128(y[0]);
+    x = _mm_xor_si128(fold(x, k128), _mm256_extracti128_si256(y[0], 1));
+#pragma GCC unroll 4
+    for (std::size_t k = 1; k < 4; ++k) {
+        x = _mm_xor_si128(fold(x, k128), _mm256_castsi256_si128(y[k]));
+        x = _mm_xor_si128(fold(x, k128), _mm256_extracti128_si256(y[k], 1));
+    }
     for (; size >= 16; data += 16, size -= 16) {
         x = _mm_xor_si128(fold(x, k128), load128(data));
     }
