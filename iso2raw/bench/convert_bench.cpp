@@ -1,39 +1,67 @@
-// Converting a 200 MiB image next to a plain copy of the same file, so the cost
-// of the encoding shows against the I/O alone. Each conversion reports its time
-// as a multiple of the copy's in the "x_copy" counter; BM_ConvertAgainstCopy
-// alternates the two and gives the steadier figure on a busy machine.
+// The converter against the floor for the same I/O: a kernel copy of the same
+// file (copy_file_range, else sendfile, as cp does), measured in the same
+// iterations so a machine whose load drifts slows both alike. Each conversion
+// prints its time, the copy's and their ratio:
+//   convert 200 MiB: X ms, kernel copy: Y ms, ratio Z
+// Also the time per sector of every version of the encoding steps the CPU has.
+//
+// The 700 MiB case (does the time grow linearly with the size?) writes 1.5 GB
+// per iteration, so it runs only when asked for:
+//   ISO2RAW_BENCH_LARGE=1 build/bin/bench_iso2raw --benchmark_filter=700
+// Medians over repetitions steady the figures on a shared machine:
+//   build/bin/bench_iso2raw --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "converter.hpp"
+#include "iso2raw/src/cd_sector.hpp"
+#include "iso2raw/src/converter.hpp"
+#include "iso2raw/src/sector_kernels.hpp"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#ifdef __linux__
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+using iso2raw::ConversionOptions;
+using iso2raw::SectorMode;
 
-constexpr std::uint64_t kImageBytes = 200ull * 1024 * 1024;
-constexpr std::size_t kBufferBytes = 2 * 1024 * 1024;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::size_t kBufferBytes = 2 * kMiB;
 
 fs::path benchFolder;
-fs::path benchInput;
-double copySeconds = 0; // mean time of one plain copy, once measured
+std::map<std::int64_t, fs::path> inputs; // by size in MiB, made on first use
 
 // Random content, so nothing downstream can profit from runs of zeros.
-void writeInput(const fs::path& path)
+fs::path inputOf(std::int64_t mebibytes)
 {
+    auto found = inputs.find(mebibytes);
+    if (found != inputs.end()) {
+        return found->second;
+    }
+    const fs::path path = benchFolder / ("image" + std::to_string(mebibytes) + ".iso");
     std::mt19937_64 rng(2352);
     std::vector<std::uint64_t> block(kBufferBytes / sizeof(std::uint64_t));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (std::uint64_t written = 0; written < kImageBytes; written += kBufferBytes) {
+    for (std::uint64_t written = 0; written < static_cast<std::uint64_t>(mebibytes) * kMiB;
+         written += kBufferBytes) {
         for (auto& word : block) {
             word = rng();
         }
@@ -43,27 +71,40 @@ void writeInput(const fs::path& path)
     if (!out) {
         throw std::runtime_error("cannot write the benchmark's input");
     }
+    inputs.emplace(mebibytes, path);
+    return path;
 }
 
-// The same I/O the converter does: large binary stream reads and writes into
-// a temporary renamed into place.
-void plainCopy(const fs::path& from, const fs::path& to)
+// What cp does: the kernel moves the bytes, nothing passes through user space.
+void kernelCopy(const fs::path& from, const fs::path& to)
 {
-    std::vector<char> buffer(kBufferBytes);
-    std::ifstream in(from, std::ios::binary);
-    fs::path temporary = to;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
-               in.gcount() > 0) {
-            out.write(buffer.data(), in.gcount());
-        }
-        if (!out) {
-            throw std::runtime_error("plain copy failed");
-        }
+#ifdef __linux__
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) {
+        throw std::runtime_error("kernel copy: cannot open");
     }
-    fs::rename(temporary, to);
+    bool useSendfile = false;
+    for (;;) {
+        const ssize_t moved = useSendfile ? sendfile(out, in, nullptr, 1u << 30)
+                                          : copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
+        if (moved > 0) {
+            continue;
+        }
+        if (moved == 0) {
+            break;
+        }
+        if (!useSendfile && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) {
+            useSendfile = true;
+            continue;
+        }
+        throw std::runtime_error("kernel copy failed");
+    }
+    close(in);
+    close(out);
+#else
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+#endif
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -71,76 +112,130 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_PlainCopy(benchmark::State& state)
+// Copy and conversion in turn within each iteration; the reported time is the
+// conversion's, "ratio" that of the sums.
+void BM_Convert(benchmark::State& state, ConversionOptions options)
 {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        plainCopy(benchInput, benchFolder / "copy.iso");
-        total += secondsSince(start);
-    }
-    copySeconds = total / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kImageBytes));
-}
-
-void BM_Convert(benchmark::State& state, iso2raw::ConversionOptions options)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        iso2raw::convertImage(benchInput, benchFolder / "image.RAW", options);
-        total += secondsSince(start);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kImageBytes));
-    if (copySeconds > 0) {
-        state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / copySeconds;
-    }
-}
-
-// Copy and conversion in turn within each iteration, so a machine whose load
-// drifts during the run slows both alike; "x_copy" is the ratio of the sums.
-void BM_ConvertAgainstCopy(benchmark::State& state)
-{
+    const std::int64_t mebibytes = state.range(0);
+    const fs::path input = inputOf(mebibytes);
     double copyTotal = 0;
     double convertTotal = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        plainCopy(benchInput, benchFolder / "copy.iso");
+        kernelCopy(input, benchFolder / "copy.iso");
         copyTotal += secondsSince(start);
         start = std::chrono::steady_clock::now();
-        iso2raw::convertImage(benchInput, benchFolder / "image.RAW", {});
-        convertTotal += secondsSince(start);
+        iso2raw::convertImage(input, benchFolder / "image.RAW", options);
+        const double seconds = secondsSince(start);
+        convertTotal += seconds;
+        state.SetIterationTime(seconds);
     }
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["copy_ms"] = copyTotal / iterations * 1000;
-    state.counters["convert_ms"] = convertTotal / iterations * 1000;
-    state.counters["x_copy"] = convertTotal / copyTotal;
+    const double convertMs = convertTotal / iterations * 1000;
+    const double copyMs = copyTotal / iterations * 1000;
+    state.counters["convert_ms"] = convertMs;
+    state.counters["kernel_copy_ms"] = copyMs;
+    state.counters["ratio"] = convertTotal / copyTotal;
+    state.SetBytesProcessed(state.iterations() * mebibytes * static_cast<std::int64_t>(kMiB));
+    char label[128];
+    std::snprintf(label, sizeof label,
+                  "convert %lld MiB: %.1f ms, kernel copy: %.1f ms, ratio %.2f",
+                  static_cast<long long>(mebibytes), convertMs, copyMs, convertTotal / copyTotal);
+    state.SetLabel(label);
 }
 
-using iso2raw::SectorMode;
+void registerConversions()
+{
+    const bool large = std::getenv("ISO2RAW_BENCH_LARGE") != nullptr;
+    struct Case
+    {
+        const char* name;
+        ConversionOptions options;
+    };
+    const Case cases[] = {
+        {"Mode1", {SectorMode::Mode1, false, false}},
+        {"Mode1OneThread", {SectorMode::Mode1, false, false, 1}},
+        {"Mode1TwoThreads", {SectorMode::Mode1, false, false, 2}},
+        {"Mode2Form1", {SectorMode::Mode2Form1, false, false}},
+        {"Mode1PostgapScrambled", {SectorMode::Mode1, true, true}},
+    };
+    for (const Case& c : cases) {
+        auto* benchmark = benchmark::RegisterBenchmark(
+            (std::string("BM_Convert/") + c.name).c_str(),
+            [options = c.options](benchmark::State& state) { BM_Convert(state, options); });
+        benchmark->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0)->Arg(200);
+        if (large && std::string(c.name) == "Mode1") {
+            benchmark->Arg(700);
+        }
+    }
+}
 
-// Registered in this order so the copy is measured before the conversions.
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Convert, Mode1, iso2raw::ConversionOptions{SectorMode::Mode1, false, false})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Convert, Mode1OneThread,
-                  iso2raw::ConversionOptions{SectorMode::Mode1, false, false, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Convert, Mode2Form1,
-                  iso2raw::ConversionOptions{SectorMode::Mode2Form1, false, false})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Convert, Mode1PostgapScrambled,
-                  iso2raw::ConversionOptions{SectorMode::Mode1, true, true})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK(BM_ConvertAgainstCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+// One step over a ring of sectors bigger than the first-level cache, as in a
+// conversion chunk.
+constexpr std::size_t kRingSectors = 512;
+
+std::vector<std::uint8_t> randomSectors()
+{
+    std::mt19937_64 rng(75);
+    std::vector<std::uint8_t> ring(kRingSectors * iso2raw::kRawSectorSize);
+    for (auto& b : ring) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    return ring;
+}
+
+void BM_Step(benchmark::State& state, iso2raw::detail::KernelVariant variant)
+{
+    if (!variant.supported) {
+        state.SkipWithError("this CPU lacks the instructions");
+        return;
+    }
+    std::vector<std::uint8_t> ring = randomSectors();
+    std::size_t i = 0;
+    std::uint32_t edc = 0;
+    for (auto _ : state) {
+        std::uint8_t* sector = ring.data() + i * iso2raw::kRawSectorSize;
+        if (variant.edc != nullptr) {
+            edc ^= variant.edc(0, sector, 2064); // a Mode 1 sector's share
+        } else {
+            variant.parity(sector);
+        }
+        benchmark::ClobberMemory();
+        i = (i + 1) % kRingSectors;
+    }
+    benchmark::DoNotOptimize(edc);
+    state.counters["sectors"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_EncodeSector(benchmark::State& state, bool best)
+{
+    const auto& kernels =
+        best ? iso2raw::detail::bestKernels() : iso2raw::detail::portableKernels();
+    std::vector<std::uint8_t> ring = randomSectors();
+    std::vector<std::uint8_t> data(iso2raw::kUserDataSize, 0x5A);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        iso2raw::detail::encodeSectorWith(kernels, static_cast<std::uint32_t>(i), data.data(),
+                                          SectorMode::Mode1,
+                                          ring.data() + i * iso2raw::kRawSectorSize);
+        benchmark::ClobberMemory();
+        i = (i + 1) % kRingSectors;
+    }
+}
+
+void registerSteps()
+{
+    for (const auto& variant : iso2raw::detail::kernelVariants()) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_Step/") + variant.name).c_str(),
+            [variant](benchmark::State& state) { BM_Step(state, variant); });
+    }
+    benchmark::RegisterBenchmark("BM_EncodeSector/portable",
+                                 [](benchmark::State& state) { BM_EncodeSector(state, false); });
+    benchmark::RegisterBenchmark("BM_EncodeSector/best",
+                                 [](benchmark::State& state) { BM_EncodeSector(state, true); });
+}
 
 } // namespace
 
@@ -153,10 +248,10 @@ int main(int argc, char** argv)
     benchFolder = fs::temp_directory_path() /
                   ("iso2raw-bench-" + std::to_string(std::random_device{}() % 1000000000));
     fs::create_directories(benchFolder);
-    benchInput = benchFolder / "image.iso";
+    registerSteps();
+    registerConversions();
     int status = 0;
     try {
-        writeInput(benchInput);
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& error) {
         std::cerr << "benchmark failed: " << error.what() << '\n';

@@ -2,6 +2,11 @@
 
 // Raw CD-ROM sectors as ECMA-130 lays them out: 2048 bytes of user data become
 // 2352 bytes with sync, address, EDC and the P/Q Reed-Solomon product code.
+//
+// The library iso2raw_sectors (plain C++17, no Qt): link it and include this
+// header as "iso2raw/src/cd_sector.hpp". Every function is reentrant and may
+// run on several threads at once; the fastest code the CPU supports is picked
+// once, on first use, and gives the same bytes as the portable code.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +30,13 @@ enum class SectorMode
     Mode2Form1,
 };
 
-// Writes the whole 2352-byte sector for `lba` into `out`. `userData` points at
-// 2048 bytes, or is null for a sector of zeros. Throws std::out_of_range when
-// `lba` is beyond kMaxLba.
+// Writes the whole 2352-byte sector for `lba` (0 is the first sector of the
+// track, at 00:02:00) into `out`: sync, BCD address, mode byte, then for Mode1
+// the 2048 bytes of user data, EDC, eight zeros and P/Q parity; for Mode2Form1
+// the subheader (data, submode 0x08, twice), user data, EDC and parity, the
+// parity computed as if the header were zero. `userData` points at 2048 bytes,
+// or is null for a sector of zeros; it may not overlap `out`, which must hold
+// 2352 bytes. Throws std::out_of_range when `lba` is beyond kMaxLba.
 void encodeSector(std::uint32_t lba, const std::uint8_t* userData, SectorMode mode,
                   std::uint8_t* out);
 

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace iso2raw {
@@ -17,9 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Large enough that each read and write goes straight to the OS, small enough
-// to report progress often.
-constexpr std::size_t kChunkSectors = 1024;
+// Large enough that each read and write goes straight to the OS; small enough
+// that the four buffers stay in the caches and cost few page faults (measured:
+// 256 sectors took a quarter less CPU time than 1024).
+constexpr std::size_t kChunkSectors = 256;
 
 std::string quoted(const fs::path& p)
 {
@@ -52,39 +57,86 @@ std::string uniqueSuffix()
     return suffix + ".part";
 }
 
-// The file being written; removed again unless commit() renames it into place.
-class TemporaryOutput
+// Most file systems allow 255 bytes per name (Windows: 255 UTF-16 units, never
+// more than the UTF-8 bytes), so a long output name loses its tail in the
+// temporary's name rather than failing the conversion.
+constexpr std::size_t kMaxNameBytes = 255;
+
+fs::path temporaryPathFor(const fs::path& finalPath)
+{
+    const std::string suffix = uniqueSuffix();
+    std::string name = finalPath.filename().u8string();
+    if (name.size() + suffix.size() > kMaxNameBytes) {
+        std::size_t cut = kMaxNameBytes - suffix.size();
+        // Never split a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) {
+            --cut;
+        }
+        name.resize(cut);
+    }
+    return finalPath.parent_path() / fs::u8path(name + suffix);
+}
+
+// Why an existing non-file cannot take the output, or null when it can.
+const char* unwritableKind(const fs::file_status& status)
+{
+    switch (status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+    case fs::file_type::character:
+        return nullptr;
+    case fs::file_type::directory:
+        return "it is a folder";
+    case fs::file_type::fifo:
+        // Opening a pipe waits for a reader that may never come.
+        return "it is a pipe (FIFO); give a file name";
+    case fs::file_type::block:
+        return "it is a block device; give a file name";
+    case fs::file_type::socket:
+        return "it is a socket; give a file name";
+    default:
+        return "it is not a regular file";
+    }
+}
+
+// Where the sectors go. A new or regular file is written to a temporary beside
+// it, renamed into place by commit() and otherwise removed, so the output
+// appears only once complete. A character device (/dev/null, a terminal) is
+// written in place: renaming over its node would replace the device with a file.
+class ConversionOutput
 {
 public:
-    explicit TemporaryOutput(const fs::path& finalPath) : finalPath_(finalPath)
+    ConversionOutput(const fs::path& finalPath, bool inPlace)
+        : m_finalPath(finalPath), m_inPlace(inPlace)
     {
-        path_ = finalPath;
-        path_ += uniqueSuffix();
+        m_path = inPlace ? finalPath : temporaryPathFor(finalPath);
         errno = 0;
-        stream_.open(path_, std::ios::binary | std::ios::trunc);
-        if (!stream_) {
-            throw ConversionError("cannot write " + quoted(finalPath_) + ": " +
+        m_stream.open(m_path, std::ios::binary | std::ios::trunc);
+        if (!m_stream) {
+            throw ConversionError("cannot write " + quoted(m_finalPath) + ": " +
                                   lastSystemError("cannot create a file in its folder"));
         }
     }
 
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+    ConversionOutput(const ConversionOutput&) = delete;
+    ConversionOutput& operator=(const ConversionOutput&) = delete;
 
-    ~TemporaryOutput()
+    ~ConversionOutput()
     {
-        if (!committed_) {
-            stream_.close();
-            std::error_code ignored;
-            fs::remove(path_, ignored);
+        if (!m_committed) {
+            m_stream.close();
+            if (!m_inPlace) {
+                std::error_code ignored;
+                fs::remove(m_path, ignored);
+            }
         }
     }
 
     void write(const std::uint8_t* data, std::size_t size)
     {
         errno = 0;
-        stream_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!stream_) {
+        m_stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!m_stream) {
             throw writeError();
         }
     }
@@ -92,29 +144,128 @@ public:
     void commit()
     {
         errno = 0;
-        stream_.close();
-        if (stream_.fail()) {
+        m_stream.close();
+        if (m_stream.fail()) {
             throw writeError();
         }
-        std::error_code error;
-        fs::rename(path_, finalPath_, error);
-        if (error) {
-            throw ConversionError("cannot write " + quoted(finalPath_) + ": " + error.message());
+        if (!m_inPlace) {
+            // Something may have taken the name since the start, and rename()
+            // would replace even a device node with the file.
+            std::error_code error;
+            const fs::file_status now = fs::symlink_status(m_finalPath, error);
+            if (fs::exists(now) && !fs::is_regular_file(now) && !fs::is_symlink(now)) {
+                const char* refusal = unwritableKind(now);
+                throw ConversionError("cannot write " + quoted(m_finalPath) + ": " +
+                                      (refusal != nullptr ? refusal : "it is a device"));
+            }
+            fs::rename(m_path, m_finalPath, error);
+            if (error) {
+                throw ConversionError("cannot write " + quoted(m_finalPath) + ": " +
+                                      error.message());
+            }
         }
-        committed_ = true;
+        m_committed = true;
     }
 
 private:
     ConversionError writeError() const
     {
-        return ConversionError("cannot write " + quoted(finalPath_) + ": " +
+        return ConversionError("cannot write " + quoted(m_finalPath) + ": " +
                                lastSystemError("write failed (is the disk full?)"));
     }
 
-    fs::path finalPath_;
-    fs::path path_;
-    std::ofstream stream_;
-    bool committed_ = false;
+    fs::path m_finalPath;
+    fs::path m_path;
+    bool m_inPlace;
+    std::ofstream m_stream;
+    bool m_committed = false;
+};
+
+// A thread of its own that runs one task at a time: the reads and the writes
+// each get one for the whole conversion, as starting a thread per chunk costs
+// more than the chunk's I/O on some systems.
+class Worker
+{
+public:
+    Worker() = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    ~Worker()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_idle.wait(lock, [this] { return !m_task; });
+                m_quit = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+        }
+    }
+
+    // Waits for the previous task, then starts `task`; runs it here when no
+    // thread can be had.
+    void start(std::function<void()> task)
+    {
+        wait();
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { loop(); });
+            } catch (const std::system_error&) {
+                task();
+                return;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_task = std::move(task);
+        }
+        m_wake.notify_all();
+    }
+
+    // Waits for the task running, if any; rethrows what it threw.
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_task; });
+        if (m_error) {
+            std::exception_ptr error = std::move(m_error);
+            m_error = nullptr;
+            std::rethrow_exception(error);
+        }
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || m_task; });
+            if (!m_task) {
+                return;
+            }
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_task();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_error = error;
+            m_task = nullptr;
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::function<void()> m_task;
+    std::exception_ptr m_error;
+    bool m_quit = false;
+    std::thread m_thread;
 };
 
 std::uint64_t checkedInputSectors(const fs::path& input, const ConversionOptions& options)
@@ -155,7 +306,9 @@ std::uint64_t checkedInputSectors(const fs::path& input, const ConversionOptions
     return sectors;
 }
 
-void checkOutputPath(const fs::path& input, const fs::path& output)
+// Checks that `output` can take the image; true when it is a character device
+// to be written in place.
+bool checkOutputPath(const fs::path& input, const fs::path& output)
 {
     std::error_code error;
     const fs::path folder = output.parent_path();
@@ -163,23 +316,26 @@ void checkOutputPath(const fs::path& input, const fs::path& output)
         throw ConversionError("cannot write " + quoted(output) + ": the folder " + quoted(folder) +
                               " does not exist");
     }
-    if (fs::is_directory(output, error)) {
-        throw ConversionError("cannot write " + quoted(output) + ": it is a folder");
+    // Followed through links: /dev/stdout is one.
+    const fs::file_status status = fs::status(output, error);
+    if (const char* refusal = unwritableKind(status)) {
+        throw ConversionError("cannot write " + quoted(output) + ": " + refusal);
     }
-    if (fs::exists(output, error) && fs::equivalent(input, output, error)) {
+    if (fs::exists(status) && fs::equivalent(input, output, error)) {
         throw ConversionError("cannot write " + quoted(output) + ": it is the input file");
     }
+    return fs::is_character_file(status);
 }
 
-// Sectors are independent of each other, so a chunk is split evenly across
-// the cores.
+// Sectors are independent of each other, so a chunk can be split across
+// threads. By default it is not: with the vector versions of the encoding
+// steps a core encodes faster than the kernel copies the bytes in and out,
+// and those copies already run beside the encoder, on the reading and the
+// writing thread. Measured with bench_iso2raw on two shared cores (200 MiB),
+// two encoding threads took 30-70% longer than one.
 unsigned encoderThreads(unsigned requested)
 {
-    if (requested > 0) {
-        return requested;
-    }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::min(std::max(cores, 1u), 8u);
+    return requested > 0 ? requested : 1;
 }
 
 struct ChunkJob
@@ -233,7 +389,7 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
                               const ConversionOptions& options, const ProgressCallback& progress)
 {
     const std::uint64_t imageSectors = checkedInputSectors(input, options);
-    checkOutputPath(input, output);
+    const bool inPlace = checkOutputPath(input, output);
 
     errno = 0;
     std::ifstream in(input, std::ios::binary);
@@ -242,56 +398,63 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
                               lastSystemError("cannot open it"));
     }
 
-    TemporaryOutput out(output);
-    std::vector<std::uint8_t> inBuffer(kChunkSectors * kUserDataSize);
-    // Two output buffers: one is written out while the next is encoded.
+    ConversionOutput out(output, inPlace);
+    // Two buffers each way: the next chunk is read and the previous one
+    // written while one is encoded.
+    std::vector<std::uint8_t> inBuffers[2] = {
+        std::vector<std::uint8_t>(kChunkSectors * kUserDataSize),
+        std::vector<std::uint8_t>(kChunkSectors * kUserDataSize)};
     std::vector<std::uint8_t> outBuffers[2] = {
         std::vector<std::uint8_t>(kChunkSectors * kRawSectorSize),
         std::vector<std::uint8_t>(kChunkSectors * kRawSectorSize)};
-    // Declared after `out`, so an unfinished write is waited for before the
-    // temporary is closed and removed.
-    std::future<void> pendingWrite;
+    // Declared after `in` and `out`, so unfinished reads and writes are waited
+    // for before the files are closed and the temporary removed.
+    Worker reader;
+    Worker writer;
     const unsigned threads = encoderThreads(options.threads);
 
     const std::uint64_t total = imageSectors + (options.postgap ? kPostgapSectors : 0);
+    // Sectors of the chunk starting at `first`, and how many come from the image.
+    const auto chunkAt = [&](std::uint64_t first) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kChunkSectors, total > first ? total - first : 0));
+        const auto fromImage =
+            first < imageSectors
+                ? static_cast<std::size_t>(std::min<std::uint64_t>(count, imageSectors - first))
+                : std::size_t{0};
+        return std::pair<std::size_t, std::size_t>(count, fromImage);
+    };
+    const auto readChunk = [&in, &input](std::uint8_t* buffer, std::size_t sectors) {
+        const auto wanted = static_cast<std::streamsize>(sectors * kUserDataSize);
+        errno = 0;
+        in.read(reinterpret_cast<char*>(buffer), wanted);
+        if (in.gcount() != wanted) {
+            throw ConversionError("cannot read " + quoted(input) + ": " +
+                                  lastSystemError("it ended early"));
+        }
+    };
+    if (const std::size_t first = chunkAt(0).second; first > 0) {
+        readChunk(inBuffers[0].data(), first);
+    }
     std::uint64_t done = 0;
     for (int current = 0; done < total; current ^= 1) {
-        const std::size_t count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSectors, total - done));
-        const std::size_t fromImage =
-            done < imageSectors
-                ? static_cast<std::size_t>(std::min<std::uint64_t>(count, imageSectors - done))
-                : 0;
-        if (fromImage > 0) {
-            const auto wanted = static_cast<std::streamsize>(fromImage * kUserDataSize);
-            errno = 0;
-            in.read(reinterpret_cast<char*>(inBuffer.data()), wanted);
-            if (in.gcount() != wanted) {
-                throw ConversionError("cannot read " + quoted(input) + ": " +
-                                      lastSystemError("it ended early"));
-            }
+        const auto [count, fromImage] = chunkAt(done);
+        reader.wait();
+        if (const std::size_t next = chunkAt(done + count).second; next > 0) {
+            reader.start([&readChunk, buffer = inBuffers[current ^ 1].data(), next] {
+                readChunk(buffer, next);
+            });
         }
-        const ChunkJob job{inBuffer.data(), fromImage, outBuffers[current].data(), done, options};
+        const ChunkJob job{inBuffers[current].data(), fromImage, outBuffers[current].data(), done,
+                           options};
         encodeChunk(job, count, threads);
-        if (pendingWrite.valid()) {
-            pendingWrite.get();
-        }
-        const auto writeChunk = [&out, data = job.out, count] {
-            out.write(data, count * kRawSectorSize);
-        };
-        try {
-            pendingWrite = std::async(std::launch::async, writeChunk);
-        } catch (const std::system_error&) {
-            writeChunk();
-        }
+        writer.start([&out, data = job.out, n = count] { out.write(data, n * kRawSectorSize); });
         done += count;
         if (progress && !progress(done, total)) {
             throw ConversionCancelled();
         }
     }
-    if (pendingWrite.valid()) {
-        pendingWrite.get();
-    }
+    writer.wait();
     in.close();
     out.commit();
 

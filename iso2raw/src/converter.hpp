@@ -14,7 +14,7 @@ struct ConversionOptions
     SectorMode mode = SectorMode::Mode1;
     bool postgap = false;  // 150 sectors of zeros after the image
     bool scramble = false; // as written to the disc surface
-    unsigned threads = 0;  // encoding threads; 0 means one per core
+    unsigned threads = 0;  // encoding threads; 0 lets the converter choose
 };
 
 inline constexpr std::uint32_t kPostgapSectors = 150;
@@ -43,9 +43,13 @@ public:
 // cancels the conversion.
 using ProgressCallback = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-// Converts `input` (2048-byte sectors) into `output` (2352-byte sectors). The
-// output appears only once complete: it is written to a temporary file beside
-// it and renamed at the end, and any failure removes the temporary.
+// Converts `input` (2048-byte sectors) into `output` (2352-byte sectors). A
+// file output appears only once complete: it is written to a temporary file
+// beside it (its name cut short when the output's is near the 255-byte limit)
+// and renamed at the end, and any failure removes the temporary. An output that
+// is a character device (/dev/null, a terminal) is written straight into, never
+// replaced. A pipe (FIFO), block device or socket is refused, as is any input
+// that is not a regular file.
 ConversionResult convertImage(const std::filesystem::path& input,
                               const std::filesystem::path& output, const ConversionOptions& options,
                               const ProgressCallback& progress = {});

@@ -1,8 +1,8 @@
 #include "command_line.hpp"
 #include "converter.hpp"
+#include "interrupt.hpp"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,13 +14,6 @@ namespace {
 
 // Same name on every host: the batch file runs it by this name.
 constexpr const char* kProgramName = "iso2raw.exe";
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int)
-{
-    interrupted = 1;
-}
 
 std::string quoted(const std::filesystem::path& p)
 {
@@ -46,25 +39,8 @@ int fail(const std::string& message)
     return 1;
 }
 
-int run(const std::vector<std::string>& args)
+int convert(const iso2raw::CommandLine& command)
 {
-    iso2raw::CommandLine command;
-    try {
-        command = iso2raw::parseCommandLine(args);
-    } catch (const iso2raw::UsageError& error) {
-        std::cerr << kProgramName << ": " << error.what() << " (see " << kProgramName << " --help)"
-                  << std::endl;
-        return 2;
-    }
-    if (command.showHelp) {
-        std::cout << iso2raw::usageText();
-        return 0;
-    }
-
-    // Ctrl+C stops at the next chunk, so the temporary output is cleaned up.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-
     std::cout << "Converting " << quoted(command.input) << " to " << quoted(command.output) << " ("
               << describe(command.options) << ")" << std::endl;
     const auto start = std::chrono::steady_clock::now();
@@ -79,7 +55,7 @@ int run(const std::vector<std::string>& args)
                                           std::cout << "  " << tenth * 10 << "%  " << done << " of "
                                                     << total << " sectors" << std::endl;
                                       }
-                                      return interrupted == 0;
+                                      return !iso2raw::interruptRequested();
                                   });
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         char seconds[32];
@@ -97,6 +73,28 @@ int run(const std::vector<std::string>& args)
     } catch (const std::exception& error) {
         return fail(error.what());
     }
+}
+
+int run(const std::vector<std::string>& args)
+{
+    iso2raw::CommandLine command;
+    try {
+        command = iso2raw::parseCommandLine(args);
+    } catch (const iso2raw::UsageError& error) {
+        std::cerr << kProgramName << ": " << error.what() << " (see " << kProgramName << " --help)"
+                  << std::endl;
+        return 2;
+    }
+    if (command.showHelp) {
+        std::cout << iso2raw::usageText();
+        return 0;
+    }
+
+    // An interrupt stops at the next chunk, so the temporary output is cleaned up.
+    iso2raw::watchForInterrupts();
+    const int status = convert(command);
+    iso2raw::interruptHandled();
+    return status;
 }
 
 } // namespace

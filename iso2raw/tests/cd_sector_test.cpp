@@ -1,5 +1,5 @@
-#include "cd_sector.hpp"
-#include "reference_check.hpp"
+#include "iso2raw/src/cd_sector.hpp"
+#include "iso2raw/tests/reference_check.hpp"
 
 #include <array>
 #include <cstring>

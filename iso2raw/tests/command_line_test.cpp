@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "iso2raw/src/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,8 +1,9 @@
-#include "converter.hpp"
-#include "reference_check.hpp"
-#include "test_files.hpp"
+#include "iso2raw/src/converter.hpp"
+#include "iso2raw/tests/reference_check.hpp"
+#include "iso2raw/tests/test_files.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <set>
@@ -68,8 +69,8 @@ TEST_P(ConvertedImage, EverySectorPassesTheIndependentCheck)
     }
 }
 
-// 1100 sectors, and 900 plus the postgap, run past the converter's 1024-sector
-// chunks, the latter with the chunk holding both image and postgap; they also
+// 1100 sectors, and 900 plus the postgap, run past the converter's 256-sector
+// chunks, the latter with a chunk holding both image and postgap; they also
 // pin the encoding to one thread and to an uneven three-way split.
 INSTANTIATE_TEST_SUITE_P(
     Options, ConvertedImage,
@@ -130,5 +131,54 @@ TEST(Conversion, ReportsProgressUpToTheWholeOutput)
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_EQ(reports.back(), 2650u);
 }
+
+// Names near the 255-byte limit: the temporary beside the output must not be
+// longer than the file system allows, nor cut a UTF-8 character in two.
+struct LongNameCase
+{
+    const char* name;
+    std::string fileName;
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.fileName.size() << " bytes)";
+}
+
+class LongOutputName : public testing::TestWithParam<LongNameCase>
+{
+};
+
+TEST_P(LongOutputName, Converts)
+{
+    const LongNameCase& c = GetParam();
+    TempFolder folder;
+    testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(2 * 2048, 12));
+
+    iso2raw::convertImage(folder / "game.iso", folder.path() / std::filesystem::u8path(c.fileName),
+                          {});
+
+    EXPECT_EQ(folder.entries(), (std::set<std::string>{"game.iso", c.fileName}));
+    EXPECT_EQ(testfiles::readFile(folder.path() / std::filesystem::u8path(c.fileName)).size(),
+              2u * 2352);
+}
+
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NearTheLimit, LongOutputName,
+    testing::Values(LongNameCase{"Ascii250", std::string(246, 'g') + ".RAW"},
+                    LongNameCase{"Ascii255", std::string(251, 'g') + ".RAW"},
+                    // Two-byte characters put the cut inside one of them.
+                    LongNameCase{"TwoByteUtf8", repeated("\xC3\xA9", 125) + ".RAW"},
+                    LongNameCase{"ThreeByteUtf8", repeated("\xE2\x82\xAC", 82) + ".RAW"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 // Runs the built iso2raw.exe (its path comes in ISO2RAW_EXE) as the batch file
 // would, and reads the results with tools that share nothing with it.
 
-#include "test_files.hpp"
+#include "iso2raw/tests/test_files.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,14 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -285,5 +292,197 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{
                         "Mode2Postgap", {"/Postgap", "/mode2", " "}, "MODE2/2352", true, false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+#ifndef _WIN32
+
+// Outputs that are not files: the program must never rename its temporary
+// over one. Nodes are made in the test's folder (mknod needs root; those cases
+// are skipped without it) so a fault cannot break the system's own devices.
+struct NodeCase
+{
+    const char* name;
+    mode_t type; // S_IFCHR, S_IFBLK or S_IFIFO
+    unsigned major;
+    unsigned minor;
+    bool written; // written in place, else refused
+    const char* mentioned;
+};
+
+void PrintTo(const NodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutputNode : public Program, public testing::WithParamInterface<NodeCase>
+{
+};
+
+TEST_P(OutputNode, IsWrittenInPlaceOrRefusedButNeverReplaced)
+{
+    const NodeCase& c = GetParam();
+    TempFolder folder;
+    validImage(folder);
+    const std::string node = (folder / "game.RAW").u8string();
+    if (mknod(node.c_str(), c.type | 0666, makedev(c.major, c.minor)) != 0) {
+        GTEST_SKIP() << "cannot make the node: " << std::strerror(errno);
+    }
+    const std::set<std::string> before = folder.entries();
+
+    // A program that opened the FIFO would wait for a reader forever.
+    const RunResult result =
+        run("timeout", {"60", converterPath(), folder.path().u8string() + "/game.iso", node});
+
+    struct stat after = {};
+    ASSERT_EQ(lstat(node.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, c.type);
+    if (c.type != S_IFIFO) {
+        EXPECT_EQ(after.st_rdev, makedev(c.major, c.minor));
+    }
+    EXPECT_EQ(folder.entries(), before);
+    if (c.written) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(lines(result.out).back().rfind("Done:", 0), 0u) << result.out;
+    } else {
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        const auto errorLines = lines(result.err);
+        ASSERT_EQ(errorLines.size(), 1u) << result.err;
+        EXPECT_NE(errorLines.front().find(c.mentioned), std::string::npos) << errorLines.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, OutputNode,
+    testing::Values(NodeCase{"NullDevice", S_IFCHR, 1, 3, true, ""},
+                    NodeCase{"Fifo", S_IFIFO, 0, 0, false, "pipe"},
+                    // A loop device's number; the program must not even open it.
+                    NodeCase{"BlockDevice", S_IFBLK, 7, 250, false, "block device"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Puts a device node back as it was should a fault have replaced it, so the
+// other programs on the machine never see a broken /dev/null for long.
+class DeviceGuard
+{
+public:
+    explicit DeviceGuard(const char* path) : m_path(path)
+    {
+        m_saved = stat(path, &m_original) == 0 && S_ISCHR(m_original.st_mode);
+    }
+    DeviceGuard(const DeviceGuard&) = delete;
+    DeviceGuard& operator=(const DeviceGuard&) = delete;
+    ~DeviceGuard()
+    {
+        if (m_saved && !intact()) {
+            unlink(m_path);
+            mknod(m_path, S_IFCHR | (m_original.st_mode & 07777), m_original.st_rdev);
+            chmod(m_path, m_original.st_mode & 07777);
+        }
+    }
+
+    bool saved() const { return m_saved; }
+    bool intact() const
+    {
+        struct stat now = {};
+        return lstat(m_path, &now) == 0 && S_ISCHR(now.st_mode) &&
+               now.st_rdev == m_original.st_rdev;
+    }
+
+private:
+    const char* m_path;
+    struct stat m_original = {};
+    bool m_saved = false;
+};
+
+TEST_F(Program, WritesIntoTheSystemsNullDevice)
+{
+    const DeviceGuard guard("/dev/null");
+    ASSERT_TRUE(guard.saved()) << "/dev/null is not a character device";
+    TempFolder folder;
+    validImage(folder);
+
+    const RunResult result = convert({(folder / "game.iso").u8string(), "/dev/null"});
+
+    EXPECT_TRUE(guard.intact()) << "/dev/null was replaced (now put back)";
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
+}
+
+// A conversion stopped from outside, whichever way, removes its temporary. The
+// child is frozen once it reports progress, so the signal lands mid-run however
+// busy the machine is.
+class SignalledRun : public Program, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SignalledRun, LeavesNoTemporaryBehind)
+{
+    const int signal = GetParam();
+    TempFolder folder;
+    // Sparse zeros: quick to make, 64 chunks to convert.
+    {
+        std::ofstream(folder / "game.iso", std::ios::binary).flush();
+        fs::resize_file(folder / "game.iso", 64ull * 1024 * 1024);
+    }
+    const std::string input = (folder / "game.iso").u8string();
+    const std::string output = (folder / "game.RAW").u8string();
+    const std::string program = converterPath();
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execl(program.c_str(), program.c_str(), input.c_str(), output.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+
+    std::string out;
+    char buffer[256];
+    while (out.find('%') == std::string::npos) {
+        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(child, SIGSTOP);
+    const std::set<std::string> midway = folder.entries();
+    kill(child, signal);
+    kill(child, SIGCONT);
+    // Drain the output so the child never blocks on a full pipe.
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    ASSERT_NE(out.find('%'), std::string::npos) << "no progress reported: " << out;
+    ASSERT_EQ(midway.size(), 2u) << "the conversion was not caught midway";
+    EXPECT_EQ(midway.count("game.RAW"), 0u);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(out.find("Done:"), std::string::npos) << out;
+    EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledRun, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& testCase) {
+                             switch (testCase.param) {
+                             case SIGINT:
+                                 return std::string("Sigint");
+                             case SIGTERM:
+                                 return std::string("Sigterm");
+                             default:
+                                 return std::string("Sighup");
+                             }
+                         });
+
+#endif
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "reference_check.hpp"
+#include "iso2raw/tests/reference_check.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "test_files.hpp"
+#include "iso2raw/tests/test_files.hpp"
 
 #include <fstream>
 #include <iterator>
