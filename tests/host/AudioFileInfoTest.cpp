@@ -104,6 +104,40 @@ TEST(AudioProbeFile, MissingFileIsUnreadable)
     EXPECT_FALSE(info.reason.isEmpty());
 }
 
+// The header facts the disc check needs beyond libsndfile's own: the
+// extensible form, and the data chunk's declared size against what is there.
+TEST(AudioProbeFile, WavHeaderFacts)
+{
+    TempFolder folder;
+    const TestHost host;
+    const AudioFileInfo plain =
+        host.audioFileInfo(writeAudio(folder, "plain.wav", {TestAudio::WavPcm16, 44100, 2, 1000}));
+    EXPECT_FALSE(plain.extensible);
+    EXPECT_EQ(plain.declaredDataBytes, 4000);
+    EXPECT_EQ(plain.presentDataBytes, 4000);
+
+    const AudioFileInfo extensible = host.audioFileInfo(
+        writeAudio(folder, "ext.wav", {TestAudio::WavExtensiblePcm16, 44100, 2, 1000}));
+    EXPECT_EQ(extensible.container, AudioFileInfo::Wav);
+    EXPECT_TRUE(extensible.extensible);
+    EXPECT_EQ(extensible.declaredDataBytes, 4000);
+
+    // Cut off inside the data chunk, after a chunk of odd size and its pad byte.
+    QByteArray cut("RIFF\xff\xff\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0"
+                   "\x10\xb1\x02\0\x04\0\x10\0note\x03\0\0\0abc\0data\x40\x9c\0\0",
+                   56);
+    cut += QByteArray(1000, '\x02');
+    const AudioFileInfo cutOff = host.audioFileInfo(folder.write("cut.wav", cut));
+    EXPECT_EQ(cutOff.container, AudioFileInfo::Wav) << cutOff.reason.toStdString();
+    EXPECT_EQ(cutOff.declaredDataBytes, 40000);
+    EXPECT_EQ(cutOff.presentDataBytes, 1000);
+    EXPECT_EQ(cutOff.frames, 250);
+
+    const AudioFileInfo aiff =
+        host.audioFileInfo(writeAudio(folder, "x.aiff", {TestAudio::AiffPcm16, 44100, 2, 1000}));
+    EXPECT_EQ(aiff.declaredDataBytes, -1);
+}
+
 // MP3s as encoders make them, each measured against what libsndfile decodes
 // when it reads the file to its end: the rest of the program converts with it.
 struct EncodedCase
