@@ -219,16 +219,31 @@ Mp3Length Mp3Length::measure(std::int64_t fileSize, const ReadAt& readAt)
     if (info.kind == InfoFrame::Xing)
         at += first.size;
 
+    // A stream repeats a few headers over and over: the bits that decide a
+    // frame's size and format are looked up before they are worked out again.
+    constexpr std::uint32_t Deciding = 0xfffefec0; // all but CRC, private, mode extension, flags
+    std::uint32_t knownWord[2] = {0, 0};           // by padding bit; 0 is never a header
+    std::int64_t knownSize[2] = {0, 0};
+
     std::int64_t walked = 0;
     while (at < end) {
-        FrameHeader header;
         bytes = reader.at(at, 4);
-        if (!bytes || !parseHeader(bytes, header) || header.version != first.version ||
-            header.sampleRate != first.sampleRate || header.channels != first.channels ||
-            at + header.size > end)
+        if (!bytes)
+            return result;
+        const std::uint32_t word = bigEndian32(bytes) & Deciding;
+        const int padded = (word >> 9) & 1;
+        if (word != knownWord[padded]) {
+            FrameHeader header;
+            if (!parseHeader(bytes, header) || header.version != first.version ||
+                header.sampleRate != first.sampleRate || header.channels != first.channels)
+                return result;
+            knownWord[padded] = word;
+            knownSize[padded] = header.size;
+        }
+        if (at + knownSize[padded] > end)
             return result;
         ++walked;
-        at += header.size;
+        at += knownSize[padded];
     }
 
     std::int64_t frames = walked * first.samples;
