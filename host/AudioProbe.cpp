@@ -122,14 +122,27 @@ AudioFileInfo probeAudioFile(const QString& path)
         return info;
     }
 
-    // libsndfile reads through the descriptor already checked, so nothing can
-    // be swapped in between; a name in any script opens on every host this way.
+    // libsndfile reads the file already checked, so nothing can be swapped in
+    // between; a name in any script opens on every host this way. It gets a
+    // copy of the descriptor to own, since it closes the one it is given when
+    // it does not recognise the file, whatever it is told.
     SF_INFO format{};
+    const int copy = file.duplicateDescriptor();
     const std::unique_ptr<SNDFILE, SoundCloser> sound(
-        sf_open_fd(file.descriptor(), SFM_READ, &format, SF_FALSE));
+        copy >= 0 ? sf_open_fd(copy, SFM_READ, &format, SF_TRUE) : nullptr);
     if (!sound) {
-        info.container = AudioFileInfo::NotAudio;
         info.reason = QString::fromUtf8(sf_strerror(nullptr));
+        // By descriptor libsndfile misses an MP3 behind an ID3v2 tag with a
+        // footer; by name it falls back on the extension and decodes it, to
+        // the length the frame walk finds.
+        if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && measureMp3(file, info)) {
+            info.container = AudioFileInfo::Mp3;
+            info.formatName = libraryName(SF_FORMAT_MPEG);
+            info.encodingName = libraryName(SF_FORMAT_MPEG_LAYER_III);
+            info.reason.clear();
+        } else {
+            info.container = AudioFileInfo::NotAudio;
+        }
         return info;
     }
 

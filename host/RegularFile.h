@@ -24,9 +24,13 @@ public:
     // file, -1 on failure. Leaves the descriptor's position where it was.
     qint64 readAt(qint64 offset, char* to, qint64 count) const;
 
-    // The C runtime descriptor, for libraries that read through one
-    // (libsndfile's sf_open_fd); it stays owned by this object.
+    // The C runtime descriptor; it stays owned by this object.
     int descriptor() const { return m_descriptor; }
+
+    // A new descriptor of the same open file, owned by the caller: for a
+    // library that may close what it is given (libsndfile's sf_open_fd closes
+    // it when it fails to recognise the file). -1 on failure.
+    int duplicateDescriptor() const;
 
 private:
     int m_descriptor = -1;

@@ -39,6 +39,11 @@ RegularFile::~RegularFile()
         ::close(m_descriptor);
 }
 
+int RegularFile::duplicateDescriptor() const
+{
+    return ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
 qint64 RegularFile::readAt(qint64 offset, char* to, qint64 count) const
 {
     qint64 done = 0;

@@ -49,6 +49,11 @@ RegularFile::~RegularFile()
         _close(m_descriptor);
 }
 
+int RegularFile::duplicateDescriptor() const
+{
+    return _dup(m_descriptor);
+}
+
 qint64 RegularFile::readAt(qint64 offset, char* to, qint64 count) const
 {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(m_descriptor));

@@ -142,7 +142,7 @@ TEST(AudioProbeFile, WavHeaderFacts)
 // when it reads the file to its end: the rest of the program converts with it.
 struct EncodedCase
 {
-    enum Change { Unchanged, BlankLameFields, FlipMiddle, CutLastFrame };
+    enum Change { Unchanged, BlankLameFields, FlipMiddle, CutLastFrame, Id3Footer };
 
     const char* name;
     const char* tool; // "lame" or "sox"
@@ -192,6 +192,14 @@ void change(const QString& path, EncodedCase::Change how)
             bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     } else if (how == EncodedCase::CutLastFrame) {
         bytes.chop(100);
+    } else if (how == EncodedCase::Id3Footer) {
+        // The tag becomes version 4 with a footer, which repeats its header.
+        ASSERT_TRUE(bytes.startsWith("ID3"));
+        bytes[3] = 4;
+        bytes[5] = static_cast<char>(bytes[5] | 0x10);
+        const qint64 size = (qint64(bytes[6]) << 21) | (qint64(bytes[7]) << 14) |
+                            (qint64(bytes[8]) << 7) | qint64(bytes[9]);
+        bytes.insert(10 + size, "3DI" + bytes.mid(3, 7));
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -237,6 +245,14 @@ const EncodedCase EncodedCases[] = {
      2,
      44100,
      2},
+    {"Id3v2WithFooter",
+     "lame",
+     {"-b", "128", "--add-id3v2", "--tt", "Title"},
+     44100,
+     2,
+     44100,
+     2,
+     EncodedCase::Id3Footer},
     {"Id3v1AtEnd", "lame", {"-b", "128", "--id3v1-only", "--tt", "Title"}, 44100, 2, 44100, 2},
     {"XingWithoutLameFields", "lame", Cbr128, 44100, 2, 44100, 2,
      EncodedCase::BlankLameFields},
