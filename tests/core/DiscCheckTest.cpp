@@ -466,9 +466,10 @@ TEST(DiscCheck, FinishesWhenFilesWereSwappedForFifos)
         FAIL() << "the check waited on a FIFO";
     }
     const DiscReport report = checking.get();
-    expectProblems(report, {{DiscReport::Error, 1, "game.iso cannot be read."},
-                            {DiscReport::Error, 2, "Track02.wav cannot be read (not a regular file)"},
-                            {DiscReport::Error, 3, "Track03.mp3 cannot be read (not a regular file)"}});
+    expectProblems(report,
+                   {{DiscReport::Error, 1, "game.iso cannot be read."},
+                    {DiscReport::Error, 2, "Track02.wav cannot be read (not a regular file)"},
+                    {DiscReport::Error, 3, "Track03.mp3 cannot be read (not a regular file)"}});
 }
 #endif
 
