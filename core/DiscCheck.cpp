@@ -147,6 +147,28 @@ void checkFormat(DiscReport& report, const DiscReport::Track& track, const Audio
                           .arg(track.file, describe(info)));
 }
 
+// What a WAV's header hides from the format check: the header's own form,
+// and whether the file still holds all the sound the header announces.
+void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const AudioFileInfo& info)
+{
+    if (info.extensible) {
+        report.addProblem(DiscReport::Error, track.number,
+                          QStringLiteral("%1 has the extensible WAV header (format 0xFFFE) instead "
+                                         "of the plain PCM one: burning programs refuse it as "
+                                         "\"not PCM\" whatever it holds. Save it again as a plain "
+                                         "PCM WAV.")
+                              .arg(track.file));
+    }
+    if (info.declaredDataBytes > info.presentDataBytes) {
+        report.addProblem(DiscReport::Error, track.number,
+                          QStringLiteral("%1 is cut off: its header announces %2 bytes of sound, "
+                                         "but the file holds only %3 of them. Copy it again "
+                                         "from where it came from.")
+                              .arg(track.file, DiscReport::grouped(info.declaredDataBytes),
+                                   DiscReport::grouped(info.presentDataBytes)));
+    }
+}
+
 DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString& name,
                                   const QString& folder, const Host& host)
 {
@@ -172,6 +194,8 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
     const bool asListed = checkContainer(report, track, info, listedAsMp3);
     if (asListed)
         checkFormat(report, track, info, listedAsMp3);
+    if (asListed && !listedAsMp3)
+        checkWavHeader(report, track, info);
 
     // Other rates count at the length a conversion to 44.1 kHz gives them.
     const qint64 cdFrames = quotientRoundedUp(info.frames * CdRate, info.sampleRate);

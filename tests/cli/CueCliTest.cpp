@@ -4,10 +4,15 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -203,6 +208,26 @@ const CheckCase CheckCases[] = {
      "Information  Track02.mp3 is an MP3 track: several burning programs cannot read MP3 from a "
      "cue sheet. If yours is one of them, convert it to a 44.1 kHz 16-bit stereo WAV.",
      ""},
+    {"ExtensibleWav",
+     [](TempFolder& f) {
+         isoWithTrack(f, {TestAudio::WavExtensiblePcm16, 44100, 2, 4 * 44100}, "Track02.wav");
+     },
+     false, 3,
+     "Error        Track02.wav has the extensible WAV header (format 0xFFFE) instead of the "
+     "plain PCM one: burning programs refuse it as \"not PCM\" whatever it holds. Save it "
+     "again as a plain PCM WAV.",
+     ""},
+#ifndef _WIN32
+    // FIFOs named like an image and a track are no files of the disc; neither
+    // holds the program up.
+    {"FifosNamedLikeImageAndTrack",
+     [](TempFolder& f) {
+         isoWithTrack(f, FourCdSeconds, "Track02.wav");
+         for (const char* name : {"game/Track03.wav", "game/other.iso"})
+             ASSERT_EQ(::mkfifo(QFile::encodeName(f.path(name)).constData(), 0600), 0);
+     },
+     false, 0, "No problems found.", ""},
+#endif
     {"NoImage", [](TempFolder& f) { writeAudio(f, "game/a.wav", FourCdSeconds); }, false, 1,
      nullptr, "No Iso Found: Error: There are no iso's or raw's in this directory\n"},
     {"NameNoSheetCanCarry",

@@ -6,12 +6,21 @@
 #include "tests/support/TestHost.h"
 #include "core/TrackList.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -62,6 +71,24 @@ QByteArray noise(int length)
     for (int i = 0; i < length; ++i)
         bytes[i] = static_cast<char>((i * 7919) % 251);
     return bytes;
+}
+
+void putLittleEndian32(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A CD-audio WAV whose header announces `declared` bytes of sound while
+// `present` follow it, as a copy cut off early leaves it.
+QByteArray cutWav(quint32 declared, int present)
+{
+    QByteArray bytes("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0"
+                     "\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0",
+                     44);
+    putLittleEndian32(bytes, 4, 36 + declared);
+    putLittleEndian32(bytes, 40, declared);
+    return bytes + QByteArray(present, '\x01');
 }
 
 // One file of a test folder: audio written by libsndfile, or plain bytes.
@@ -238,6 +265,22 @@ const ProblemCase ProblemCases[] = {
      {Image, audioFile("a.wav", cdFrames(4 * 44100 + 100))},
      {{DiscReport::Warning, 2,
        "a.wav is not a whole number of sectors: 100 sample frames follow its last whole sector"}}},
+    {"ExtensibleHeader",
+     {Image, audioFile("a.wav", wav(4, 44100, 2, TestAudio::WavExtensiblePcm16))},
+     {{DiscReport::Error, 2,
+       "a.wav has the extensible WAV header (format 0xFFFE) instead of the plain PCM one"}}},
+    {"ExtensibleHeaderAtFortyEightKilohertz",
+     {Image, audioFile("a.wav", wav(4, 48000, 2, TestAudio::WavExtensiblePcm16))},
+     {{DiscReport::Error, 2, "a.wav is 48 kHz 16-bit stereo PCM, not"},
+      {DiscReport::Error, 2, "a.wav has the extensible WAV header"}}},
+    {"CutOffCopy",
+     {Image, plainFile("a.wav", cutWav(5 * 44100 * 4, 350 * 2352))},
+     {{DiscReport::Error, 2,
+       "a.wav is cut off: its header announces 882,000 bytes of sound, but the file holds only "
+       "823,200 of them."}}},
+    {"WholeCopyWrittenByHand",
+     {Image, plainFile("a.wav", cutWav(350 * 2352, 350 * 2352))},
+     {}},
     {"GarbageNamedMp3",
      {Image, plainFile("x.mp3", noise(100000))},
      {{DiscReport::Error, 2, "x.mp3 does not decode as audio ("}}},
@@ -387,6 +430,48 @@ const ModeCase ModeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Images, DiscModeAgreesWithSheet, ::testing::ValuesIn(ModeCases),
                          CaseName());
+
+#ifndef _WIN32
+// A FIFO put in the place of a file after the folder was scanned must not hold
+// the check up: every read opens without waiting and refuses what is no file.
+TEST(DiscCheck, FinishesWhenFilesWereSwappedForFifos)
+{
+    TempFolder folder;
+    writeFiles(folder, {Image, audioFile("Track02.wav", wav(4)), audioFile("Track03.mp3", wav(4))});
+    TestHost host;
+    TrackList tracks(host);
+    ASSERT_TRUE(tracks.FillArray(folder.path()));
+    tracks.SortTracks();
+    ASSERT_EQ(tracks.AudioTotal, 2);
+    const QStringList swapped = {folder.path("game.iso"), folder.path("Track02.wav"),
+                                 folder.path("Track03.mp3")};
+    for (const QString& path : swapped) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    auto checking = std::async(std::launch::async,
+                               [&] { return checkDisc(tracks, folder.path(), host); });
+    if (checking.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Lets each reader stuck in a FIFO see its end, so the test fails
+        // instead of hanging.
+        while (checking.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const QString& path : swapped) {
+                const int writer =
+                    ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+        FAIL() << "the check waited on a FIFO";
+    }
+    const DiscReport report = checking.get();
+    expectProblems(report,
+                   {{DiscReport::Error, 1, "game.iso cannot be read."},
+                    {DiscReport::Error, 2, "Track02.wav cannot be read (not a regular file)"},
+                    {DiscReport::Error, 3, "Track03.mp3 cannot be read (not a regular file)"}});
+}
+#endif
 
 TEST(DiscCheck, UndecodableTrackLeavesTheTotalALowerBound)
 {
