@@ -230,13 +230,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            // With repetitions, the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
                 continue;
             const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            // Without the "/real_time" that UseRealTime() adds.
-            const std::string name = run.benchmark_name();
-            m_seconds[name.substr(0, name.find('/'))] = {run.GetAdjustedRealTime() / unit,
-                                                         run.GetAdjustedCPUTime() / unit};
+            m_seconds[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit,
+                                                     run.GetAdjustedCPUTime() / unit};
         }
         ConsoleReporter::ReportRuns(runs);
     }
