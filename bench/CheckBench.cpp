@@ -1,13 +1,13 @@
-// Checks a folder of 98 WAV tracks as "Check Disc" does: scan, order, check.
+// Checks a folder of 98 WAV tracks as "Check Disc" does: scan, order, compose, check.
 // WAV headers alone are read, so the tracks' length costs nothing; they are
 // sparse files of half a minute each, on a disc that fits. Beside it, one
 // minute of MP3, which is decoded whole.
 
+#include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
-#include "core/TrackList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,16 +44,18 @@ TempFolder& mp3Folder()
 void checkFolder(benchmark::State& state, const QString& folder, int expectedTracks)
 {
     TestHost host;
-    TrackList tracks(host);
+    int tracks = 0;
     qsizetype problems = 0;
     for (auto _ : state) {
-        tracks.FillArray(folder);
-        tracks.SortTracks();
-        const DiscReport report = checkDisc(tracks, folder, host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        if (!composed)
+            break;
+        tracks = composed->tracks.AudioTotal;
+        const DiscReport report = checkDisc(composed->tracks, folder, host);
         problems = report.problems.size();
         benchmark::DoNotOptimize(report.totalSectors);
     }
-    if (tracks.AudioTotal != expectedTracks)
+    if (tracks != expectedTracks)
         state.SkipWithError("the folder did not yield the tracks it was made with");
     state.counters["problems"] = static_cast<double>(problems);
 }
