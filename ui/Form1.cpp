@@ -1,16 +1,16 @@
 #include "ui/Form1.h"
 
-#include "core/CueSheet.h"
 #include "forms/Artwork.h"
-#include "forms/FormGeometry.h"
-#include "forms/PictureBox.h"
-#include "forms/Twips.h"
 #include "tools/Dialog.h"
 #include "tools/Dialog1.h"
+#include "core/CueSheet.h"
 #include "ui/DiscCheckRun.h"
 #include "ui/DriveList.h"
 #include "ui/FolderList.h"
 #include "ui/MainFormFont.h"
+#include "forms/FormGeometry.h"
+#include "forms/PictureBox.h"
+#include "forms/Twips.h"
 #include "ui/frmAbout.h"
 
 #include <QAction>
@@ -29,7 +29,8 @@ const QSize ControlsTwips(8295, 6015);
 
 } // namespace
 
-Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), CommonDialog1(host)
+Form1::Form1(Host& host, QWidget* parent)
+    : QMainWindow(parent), m_host(host), CommonDialog1(host)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pellidor"));

@@ -1,14 +1,15 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
+#include "host/ConsoleHost.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
-#include "host/ConsoleHost.h"
 #include "host/PellidorVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,16 +84,18 @@ bool sameFile(const QString& a, const QString& b)
 QString refusal(const QString& output, const ComposedFolder& composed, const QString& folder)
 {
     const QFileInfo target(output);
-    if (target.exists() && !target.isFile())
+    if (target.exists() && !target.isFile()) {
         return QStringLiteral("%1 is not a regular file; the sheet is saved only as one")
             .arg(output);
+    }
     QStringList listed{composed.tracks.DataImageName};
     for (int k = 0; k < composed.tracks.AudioTotal; ++k)
         listed.append(composed.tracks.AudioNames[k]);
     for (const QString& name : listed) {
-        if (sameFile(output, joinPath(folder, name)))
+        if (sameFile(output, joinPath(folder, name))) {
             return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")
                 .arg(output, name);
+        }
     }
     return {};
 }
