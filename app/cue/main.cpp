@@ -33,7 +33,8 @@ With --check it writes instead a report on the disc that sheet describes:
 each track's type, mode and length, the total length against 74- and
 80-minute blanks, and every problem found, worst first (audio that is not
 44.1 kHz 16-bit stereo PCM, audio that does not decode, tracks shorter than
-4 seconds, images that are not whole sectors, a disc too long...).
+4 seconds, images that are not whole sectors, a disc too long, audio files
+the sheet leaves out...).
 
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
