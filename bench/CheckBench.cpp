@@ -15,7 +15,6 @@
 #include "core/DiscCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
-#include "core/TrackList.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,9 +93,9 @@ QString mp3Folder()
     return made;
 }
 
-void expectTracks(benchmark::State& state, const TrackList& tracks, int expected)
+void expectTracks(benchmark::State& state, int tracks, int expected)
 {
-    if (tracks.AudioTotal != expected)
+    if (tracks != expected)
         state.SkipWithError("the folder did not yield the tracks it was made with");
 }
 
@@ -104,13 +103,14 @@ void expectTracks(benchmark::State& state, const TrackList& tracks, int expected
 void checkFolder(benchmark::State& state, const QString& folder, int expectedTracks)
 {
     QuietHost host;
-    TrackList tracks(host);
+    int tracks = 0;
     qsizetype problems = 0;
     for (auto _ : state) {
-        tracks.FillArray(folder);
-        tracks.SortTracks();
-        benchmark::DoNotOptimize(GenerateCue(tracks, folder, host));
-        const DiscReport report = checkDisc(tracks, folder, host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        if (!composed)
+            break;
+        tracks = composed->tracks.AudioTotal;
+        const DiscReport report = checkDisc(composed->tracks, folder, host);
         benchmark::DoNotOptimize(report.toText());
         problems = report.problems.size();
     }
@@ -119,21 +119,23 @@ void checkFolder(benchmark::State& state, const QString& folder, int expectedTra
 }
 
 // The yardstick: the same program composing the sheet alone.
-void composeFolder(benchmark::State& state, const QString& folder, int expectedTracks)
+void composeOnly(benchmark::State& state, const QString& folder, int expectedTracks)
 {
     QuietHost host;
-    TrackList tracks(host);
+    int tracks = 0;
     for (auto _ : state) {
-        tracks.FillArray(folder);
-        tracks.SortTracks();
-        benchmark::DoNotOptimize(GenerateCue(tracks, folder, host));
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        if (!composed)
+            break;
+        tracks = composed->tracks.AudioTotal;
+        benchmark::DoNotOptimize(composed->sheet);
     }
     expectTracks(state, tracks, expectedTracks);
 }
 
 void ComposeNinetyEightWavTracks(benchmark::State& state)
 {
-    composeFolder(state, wavFolder().path(), 98);
+    composeOnly(state, wavFolder().path(), 98);
 }
 BENCHMARK(ComposeNinetyEightWavTracks)->Unit(benchmark::kMillisecond);
 
@@ -149,7 +151,7 @@ void ComposeTwentyMp3Tracks(benchmark::State& state)
         state.SkipWithError("lame is not installed");
         return;
     }
-    composeFolder(state, mp3Folder(), Mp3Tracks);
+    composeOnly(state, mp3Folder(), Mp3Tracks);
 }
 BENCHMARK(ComposeTwentyMp3Tracks)->Unit(benchmark::kMillisecond);
 

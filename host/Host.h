@@ -75,7 +75,9 @@ struct ProgramVersion
 // modal answers. The window program, the command-line front and the tests each
 // hand their own implementation to the forms and to the core.
 // Paths are in the host's native form (native separators); a folder ends with
-// a separator only at a root.
+// a separator only at a root. The const queries only read and are safe to call
+// from a worker thread (the disc check runs on one); everything else, the
+// modal answers above all, belongs to the user-interface thread.
 class Host
 {
 public:

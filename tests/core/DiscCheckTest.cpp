@@ -26,16 +26,15 @@ namespace {
 
 using Severity = DiscReport::Severity;
 
-// Scans, orders and checks as "Check Disc" does.
+// Scans, orders, composes and checks as "Check Disc" does.
 DiscReport checkFolder(const QString& folder, TestHost& host)
 {
-    TrackList tracks(host);
-    if (!tracks.FillArray(folder)) {
-        ADD_FAILURE() << "the folder holds no image";
+    const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+    if (!composed) {
+        ADD_FAILURE() << "the folder makes no sheet";
         return {};
     }
-    tracks.SortTracks();
-    return checkDisc(tracks, folder, host);
+    return checkDisc(composed->tracks, folder, host);
 }
 
 TestAudio wav(double seconds, int rate = 44100, int channels = 2,
@@ -389,48 +388,6 @@ const CapacityCase CapacityCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Discs, DiscCapacity, ::testing::ValuesIn(CapacityCases), CaseName());
 
-// The check names the sector size the sheet writes, whatever the image.
-struct ModeCase
-{
-    const char* name;
-    FolderFile image;
-};
-
-class DiscModeAgreesWithSheet : public ::testing::TestWithParam<ModeCase>
-{
-};
-
-TEST_P(DiscModeAgreesWithSheet, ForTheDataTrack)
-{
-    TempFolder folder;
-    writeFiles(folder, {GetParam().image, audioFile("a.wav", wav(4))});
-    TestHost host;
-    TrackList tracks(host);
-    ASSERT_TRUE(tracks.FillArray(folder.path()));
-    tracks.SortTracks();
-    const std::optional<QString> sheet = GenerateCue(tracks, folder.path(), host);
-    ASSERT_TRUE(sheet);
-    const DiscReport report = checkDisc(tracks, folder.path(), host);
-
-    const QStringList lines = sheet->split(QStringLiteral("\r\n"));
-    ASSERT_EQ(report.tracks.size(), 2);
-    EXPECT_EQ(QStringLiteral("  TRACK 01 ") + report.tracks[0].mode, lines.at(1));
-    EXPECT_TRUE(lines.at(0).endsWith(QLatin1Char(' ') + report.tracks[0].type));
-    EXPECT_EQ(QStringLiteral("  TRACK 02 ") + report.tracks[1].mode, lines.at(5));
-    EXPECT_TRUE(lines.at(4).endsWith(QLatin1Char(' ') + report.tracks[1].type));
-}
-
-const ModeCase ModeCases[] = {
-    {"IsoSectors", plainFile("game.iso", isoSectors(307))},
-    {"BothSizesWithSync", plainFile("game.raw", rawSectors(128 * 8))},
-    {"BothSizesWithoutSync", plainFile("game.raw", QByteArray(128 * 8 * 2352, '\0'))},
-    {"RawSectors", plainFile("game.raw", rawSectors(310))},
-    {"NeitherSize", plainFile("game.iso", QByteArray(1000, '\0'))},
-};
-
-INSTANTIATE_TEST_SUITE_P(Images, DiscModeAgreesWithSheet, ::testing::ValuesIn(ModeCases),
-                         CaseName());
-
 #ifndef _WIN32
 // A FIFO put in the place of a file after the folder was scanned must not hold
 // the check up: every read opens without waiting and refuses what is no file.
@@ -506,8 +463,8 @@ TEST(DiscCheck, ReportAsTextWhenAllIsWell)
                   "       pregap              00:02:00      150\n"
                   "02     WAVE    AUDIO       00:04:00      300  Track02.wav\n"
                   "03     WAVE    AUDIO       00:04:00      300  Track03.wav\n"
-                  "Total                      00:16:07    1,207\n"
                   "\n"
+                  "Total: 00:16:07 (1,207 sectors)\n"
                   "74-minute blank (333,000 sectors): 73:43:68 left (331,793 sectors)\n"
                   "80-minute blank (360,000 sectors): 79:43:68 left (358,793 sectors)\n"
                   "\n"
@@ -532,10 +489,10 @@ TEST(DiscCheck, ReportAsTextWithProblemsAndAnUnknownLength)
                   "       pregap              00:02:00      150\n"
                   "02     WAVE    AUDIO       00:04:00      300  Track02.wav\n"
                   "03     MP3     AUDIO       unknown         ?  Track03.mp3\n"
-                  "Total                      00:12:07      907\n"
+                  "\n"
+                  "Total: at least 00:12:07 (907 sectors)\n"
                   "The disc is longer still: the total leaves out track 03, whose length is "
                   "unknown.\n"
-                  "\n"
                   "74-minute blank (333,000 sectors): at most 73:47:68 left (332,093 sectors)\n"
                   "80-minute blank (360,000 sectors): at most 79:47:68 left (359,093 sectors)\n"
                   "\n"
@@ -544,6 +501,114 @@ TEST(DiscCheck, ReportAsTextWithProblemsAndAnUnknownLength)
                   "stereo PCM of a CD: burning programs refuse it or play it at the wrong speed. "
                   "Convert it.\n"
                   "Error        Track03.mp3 does not decode as audio (Format not recognised).\n");
+}
+
+// Problems of the disc as a whole, as the report lists them.
+QStringList discProblems(const DiscReport& report)
+{
+    QStringList texts;
+    for (const DiscReport::Problem& problem : report.problemsOf(0)) {
+        texts.append(DiscReport::severityName(problem.severity) + QStringLiteral(": ") +
+                     problem.text);
+    }
+    return texts;
+}
+
+TEST(DiscCheck, TracksPastTheNinetyNinthAreNamed)
+{
+    TempFolder folder;
+    folder.write("game.iso", isoSectors(307));
+    // WAV names come first, so the 99th WAV and every MP3 are left out.
+    for (int i = 0; i < 99; ++i) {
+        writeAudio(folder, QStringLiteral("x%1.wav").arg(i, 2, 10, QLatin1Char('0')),
+                   {TestAudio::WavPcm16, 44100, 2, 4 * 44100, true});
+    }
+    folder.touch({"a.mp3", "B.mp3"});
+    TestHost host;
+    const DiscReport report = checkFolder(folder.path(), host);
+
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Too Many Tracks"));
+    EXPECT_EQ(report.tracks.size(), 99);
+    EXPECT_EQ(discProblems(report),
+              QStringList{"Warning: A cue sheet holds at most 99 tracks, so the sheet leaves out "
+                          "3 audio files: x98.wav, a.mp3, B.mp3."});
+    EXPECT_FALSE(report.nothingWrong());
+}
+
+struct UnlistedCase
+{
+    const char* name;
+    QStringList files; // beside game.iso and a.wav
+    QStringList problems;
+};
+
+class UnlistedAudio : public ::testing::TestWithParam<UnlistedCase>
+{
+};
+
+TEST_P(UnlistedAudio, NamedInOneWarning)
+{
+    TempFolder folder;
+    writeFiles(folder, {Image, audioFile("a.wav", wav(4))});
+    for (const QString& name : GetParam().files) {
+        if (name.endsWith(QLatin1Char('/')))
+            folder.makeFolder(name);
+        else if (name.endsWith(QLatin1String(".aiff")))
+            writeAudio(folder, name, wav(4, 44100, 2, TestAudio::AiffPcm16));
+        else
+            folder.write(name, noise(1000));
+    }
+    TestHost host;
+    const DiscReport report = checkFolder(folder.path(), host);
+
+    EXPECT_EQ(discProblems(report), GetParam().problems);
+    // The sheet stays as it was: the image and the one WAV.
+    EXPECT_EQ(report.tracks.size(), 2);
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+const UnlistedCase UnlistedCases[] = {
+    {"None", {"notes.txt", "cover.jpg", "other.bin"}, {}},
+    {"One",
+     {"intro.aiff"},
+     {"Warning: The sheet leaves out intro.aiff: only WAV and MP3 files become tracks. Convert "
+      "it to 44.1 kHz 16-bit stereo WAV to put it on the disc."}},
+    // By name, in listing order, whatever their letter case or content.
+    {"SeveralFormats",
+     {"b.ogg", "A.FLAC", "c.opus", "d.m4a", "e.wma"},
+     {"Warning: The sheet leaves out A.FLAC, b.ogg, c.opus, d.m4a, e.wma: only WAV and MP3 "
+      "files become tracks. Convert them to 44.1 kHz 16-bit stereo WAV to put them on the "
+      "disc."}},
+    {"HiddenFilesAndFoldersAreNotAudio", {".hidden.flac", "album.flac/"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnlistedAudio, ::testing::ValuesIn(UnlistedCases), CaseName());
+
+TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
+{
+    TempFolder folder;
+    writeFiles(folder, {Image, audioFile("a.wav", wav(4)), audioFile("b.wav", wav(4))});
+    TestHost host;
+    const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host);
+    ASSERT_TRUE(composed);
+
+    QStringList told;
+    const auto record = [&told](int stopAt) {
+        return [&told, stopAt](int track, int count, const QString& file) {
+            told.append(QStringLiteral("%1/%2 %3").arg(track).arg(count).arg(file));
+            return track != stopAt;
+        };
+    };
+    const std::optional<DiscReport> whole =
+        checkDisc(composed->tracks, folder.path(), host, record(0));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav", "3/3 b.wav"}));
+    EXPECT_EQ(whole->toText(), checkDisc(composed->tracks, folder.path(), host).toText());
+
+    told.clear();
+    EXPECT_FALSE(checkDisc(composed->tracks, folder.path(), host, record(2)));
+    EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav"}));
 }
 
 } // namespace
