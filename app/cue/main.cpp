@@ -1,5 +1,6 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
+#include "app/cue/PrepareCommand.h"
 #include "host/ConsoleHost.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
@@ -15,7 +16,8 @@ namespace {
 enum ExitCode { Made = 0, NotMade = 1, WrongUsage = 2, ProblemsFound = 3 };
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
-                          "       pellidor-cue --check FOLDER";
+                          "       pellidor-cue --check FOLDER\n"
+                          "       pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
 
 QString helpText()
 {
@@ -30,14 +32,25 @@ each track's type, mode and length, the total length against 74- and
 44.1 kHz 16-bit stereo PCM, audio that does not decode, tracks shorter than
 4 seconds, images that are not whole sectors, a disc too long...).
 
+With --prepare it writes into the new folder DEST a disc every burning
+program reads, leaving FOLDER as it is: the data image copied, every audio
+track (WAV of any format, MP3, FLAC, Ogg, AIFF) converted to a 44.1 kHz
+16-bit stereo WAV of whole sectors, and DEST's own cue sheet named after the
+image. DEST appears only once complete; an existing DEST is refused.
+
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line)
   --check     report on the disc instead of writing its sheet
+  --prepare DEST   write the converted disc into the new folder DEST
+  --single-bin     with --prepare: one .bin for all tracks and its sheet
+  --chd            with --prepare: also a CHD made and verified by chdman
+  --force          with --prepare: replace an existing DEST once the new one is complete
   --help      show this text
   --version   show the version
 
 Exit status: 0 when done (with --check: nothing is wrong; information alone
-is not wrong), 1 when no sheet can be made, 2 for wrong usage, 3 when --check
+is not wrong), 1 when no sheet can be made (with --prepare: when DEST could
+not be made), 2 for wrong usage, 3 when --check
 found errors or warnings.
 )");
 }
@@ -57,6 +70,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    if (asksToPrepare(args) && !args.contains(QLatin1String("--help")) &&
+        !args.contains(QLatin1String("-h")) && !args.contains(QLatin1String("--version")))
+        return runPrepareCommand(args);
 
     QString output;
     QString folder;
