@@ -41,6 +41,7 @@ private:
     void mnuSatConv_Click();
     void Picture1_Click();
     void mnuCheckDisc_Click();
+    void mnuPrepareDisc_Click();
 
     Host& m_host;
     TrackList m_tracks;
@@ -65,4 +66,5 @@ private:
     QAction* mnuIso2Raw;
     QAction* mnuSatConv;
     QAction* mnuCheckDisc;
+    QAction* mnuPrepareDisc;
 };
