@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -147,9 +148,9 @@ QByteArray wavHeader(qint64 dataBytes)
     char* p = header.data();
     const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, p + at); };
     const auto put16 = [&](int at, quint16 value) { qToLittleEndian(value, p + at); };
-    memcpy(p, "RIFF", 4);
+    std::memcpy(p, "RIFF", 4);
     put32(4, static_cast<quint32>(36 + dataBytes));
-    memcpy(p + 8, "WAVEfmt ", 8);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
     put32(16, 16);
     put16(20, 1); // plain PCM; burning programs refuse the extensible form
     put16(22, 2);
@@ -157,7 +158,7 @@ QByteArray wavHeader(qint64 dataBytes)
     put32(28, CdAudioSource::Rate * 4);
     put16(32, 4);
     put16(34, 16);
-    memcpy(p + 36, "data", 4);
+    std::memcpy(p + 36, "data", 4);
     put32(40, static_cast<quint32>(dataBytes));
     return header;
 }

@@ -43,8 +43,8 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
     setWindowTitle(QStringLiteral("Prepare Disc"));
 
     auto* intro = new QLabel(
-        QStringLiteral("Writes a copy of this disc that every burning program reads into a new "
-                       "folder: the data image as it is, every audio track as a 44.1 kHz 16-bit "
+        QStringLiteral("Writes this disc into a new folder, in a form every burning program "
+                       "reads: the data image as it is, every audio track as a 44.1 kHz 16-bit "
                        "stereo WAV, and a cue sheet for them. %1 is only read.")
             .arg(QDir::toNativeSeparators(folder)),
         this);
@@ -178,10 +178,13 @@ void PrepareDiscDialog::showProgress(const PrepareProgress& progress)
         return;
     const double whole = (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
     prgProgress->setValue(static_cast<int>(whole * 1000));
-    lblStatus->setText(QStringLiteral("Track %1 of %2: %3")
-                           .arg(progress.step)
-                           .arg(progress.steps)
-                           .arg(progress.name));
+    // The last step, after the tracks, is the CHD.
+    const int trackCount = m_tracks.AudioTotal + 1;
+    lblStatus->setText(progress.step > trackCount ? QStringLiteral("Making %1").arg(progress.name)
+                                                  : QStringLiteral("Track %1 of %2: %3")
+                                                        .arg(progress.step)
+                                                        .arg(trackCount)
+                                                        .arg(progress.name));
 }
 
 void PrepareDiscDialog::finish(const PrepareResult& result)

@@ -106,7 +106,8 @@ const ToneCase ToneCases[] = {
          writeWithLibrary(
              p, SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2,
              [](qint64 i) {
-                 return 0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 48000);
+                 return 0.5 * std::sin(2 * 3.14159265358979323846 * 1000.0 *
+                                       static_cast<double>(i) / 48000);
              },
              4 * 48000);
      },

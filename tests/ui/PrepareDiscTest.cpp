@@ -92,6 +92,22 @@ TEST_F(PrepareDiscWindow, MenuOpensItOverTheCurrentFolder)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+TEST_F(PrepareDiscWindow, BrowseNamesTheNewFolder)
+{
+    open();
+    host.answerFileDialog(folder.path("elsewhere/Mine"));
+    QTest::mouseClick(child<QPushButton>(*dialog, "cmdBrowse"), Qt::LeftButton);
+    ASSERT_EQ(host.fileDialogRequests.size(), 1);
+    EXPECT_EQ(host.fileDialogRequests[0].kind, FileDialogRequest::Save);
+    EXPECT_EQ(host.fileDialogRequests[0].InitDir, folder.path());
+    EXPECT_EQ(child<QLineEdit>(*dialog, "txtDestination")->text(), folder.path("elsewhere/Mine"));
+
+    // A cancelled dialog keeps the name there was.
+    host.answerFileDialog(QString());
+    QTest::mouseClick(child<QPushButton>(*dialog, "cmdBrowse"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(*dialog, "txtDestination")->text(), folder.path("elsewhere/Mine"));
+}
+
 TEST_F(PrepareDiscWindow, ChdIsOfferedOnlyWhereChdmanIsFound)
 {
     const QByteArray path = qgetenv("PATH");
