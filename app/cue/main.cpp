@@ -17,7 +17,8 @@ enum ExitCode { Made = 0, NotMade = 1, WrongUsage = 2, ProblemsFound = 3 };
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check FOLDER\n"
-                          "       pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
+                          "       pellidor-cue --prepare DEST FOLDER"
+                          " [--single-bin] [--chd] [--force]";
 
 QString helpText()
 {

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -319,7 +320,12 @@ TEST_F(PrepareCliSafety, ChdIsMadeAndVerified)
     EXPECT_EQ(exitCode, 0) << said.toStdString();
 }
 
-TEST_F(PrepareCliSafety, TerminatedRunLeavesNoHalfDestination)
+// Ctrl+C and a polite termination alike, in the middle of a track.
+class PrepareCliSignal : public PrepareCliSafety, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PrepareCliSignal, LeavesNoHalfDestination)
 {
     // Half an hour to resample: long enough to be stopped in the middle. Its
     // samples are a hole in the file, so it costs no disk.
@@ -334,7 +340,7 @@ TEST_F(PrepareCliSafety, TerminatedRunLeavesNoHalfDestination)
     }
     ASSERT_TRUE(err.contains("[3/3] 03 long.wav")) << err.toStdString();
     QThread::msleep(200);
-    process.terminate();
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
     ASSERT_TRUE(process.waitForFinished(30000));
     err += process.readAllStandardError();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -343,6 +349,11 @@ TEST_F(PrepareCliSafety, TerminatedRunLeavesNoHalfDestination)
     EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
     expectNoLeftovers();
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, PrepareCliSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return std::string(row.param == SIGINT ? "Interrupt" : "Terminate");
+                         });
 
 struct UsageCase
 {

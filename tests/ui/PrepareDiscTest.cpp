@@ -159,6 +159,19 @@ TEST_F(PrepareDiscWindow, CancelLeavesNoDestination)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+TEST_F(PrepareDiscWindow, EscapeWhileWorkingStopsAndCleansUp)
+{
+    writeAudio(folder, "game/Track03.wav", {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
+    open();
+    prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Track 3 of 3"); }, 30000));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+}
+
 TEST_F(PrepareDiscWindow, FailureIsANoticeAndTheOldFolderStays)
 {
     folder.write("game (CD)/mine.txt", "kept");
