@@ -190,6 +190,9 @@ void PrepareDiscDialog::showProgress(const PrepareProgress& progress)
 void PrepareDiscDialog::finish(const PrepareResult& result)
 {
     stopAndWait();
+    // Closed while the work ended: nobody is there to read the outcome.
+    if (!isVisible())
+        return;
     for (QWidget* control : {static_cast<QWidget*>(txtDestination),
                              static_cast<QWidget*>(cmdBrowse), static_cast<QWidget*>(chkSingleBin),
                              static_cast<QWidget*>(chkChd), static_cast<QWidget*>(cmdPrepare)})
