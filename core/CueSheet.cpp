@@ -57,7 +57,7 @@ std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folde
     }
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
-    const std::optional<qint64> length = host.fileLength(imagePath);
+    const Result<qint64> length = host.fileLength(imagePath);
     if (!length) {
         host.ShowNotice(QStringLiteral("Error: Cannot read the data image %1").arg(imagePath),
                         NoticeWarning, QStringLiteral("Image Not Readable"));
@@ -98,10 +98,11 @@ QByteArray cueFileBytes(const QString& sheet)
 
 bool writeCueFile(Host& host, const QString& path, const QString& sheet)
 {
-    const QString failure = host.saveFile(path, cueFileBytes(sheet));
-    if (failure.isEmpty())
+    const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
+    if (saved)
         return true;
-    host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, failure), NoticeWarning,
+    host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
+                    NoticeWarning,
                     QStringLiteral("Save Error"));
     return false;
 }

@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::optional<qint64> SystemHost::fileLength(const QString& path) const
+Result<qint64> SystemHost::fileLength(const QString& path) const
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Failure{QStringLiteral("%1 does not exist").arg(path)};
+    if (!info.isFile())
+        return Failure{QStringLiteral("%1 is not a file").arg(path)};
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
     return file.size();
 }
 

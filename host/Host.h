@@ -2,6 +2,7 @@
 
 #include "host/AudioFileInfo.h"
 #include "host/Paths.h"
+#include "host/Result.h"
 #include "host/WaveAudio.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class ChildProcess;
@@ -74,6 +74,8 @@ struct ProgramVersion
 // Everything the program asks of the operating system and of the user's
 // modal answers. The window program, the command-line front and the tests each
 // hand their own implementation to the forms and to the core.
+// Every operation that can fail reports through Result (host/Result.h), with
+// the reason as text.
 // Paths are in the host's native form (native separators); a folder ends with
 // a separator only at a root.
 class Host
@@ -111,8 +113,8 @@ public:
     virtual FolderAccess folderAccess(const QString& folder) const = 0;
 
     // Length in bytes of a regular file that can be opened for reading;
-    // nothing when it is missing, not a file, or unreadable.
-    virtual std::optional<qint64> fileLength(const QString& path) const = 0;
+    // a failure when it is missing, not a file, or unreadable.
+    virtual Result<qint64> fileLength(const QString& path) const = 0;
 
     // Up to `count` bytes from the start of a file; empty when unreadable.
     virtual QByteArray readFileStart(const QString& path, qint64 count) const = 0;
@@ -122,13 +124,12 @@ public:
     // decoded whole, since nothing else tells its exact length.
     virtual AudioFileInfo audioFileInfo(const QString& path) const = 0;
 
-    // Renames a file; never replaces an existing `to`. False when refused.
-    virtual bool renameFile(const QString& from, const QString& to) = 0;
+    // Renames a file; never replaces an existing `to`.
+    virtual Result<void> renameFile(const QString& from, const QString& to) = 0;
 
     // Writes `bytes` as the whole content of `path` so that a failure never
-    // leaves a half-written file in place of an earlier one. Returns an empty
-    // text on success, else the reason.
-    virtual QString saveFile(const QString& path, const QByteArray& bytes) = 0;
+    // leaves a half-written file in place of an earlier one.
+    virtual Result<void> saveFile(const QString& path, const QByteArray& bytes) = 0;
 
     // Whether anything (file or folder) is there.
     virtual bool exists(const QString& path) const = 0;
@@ -137,19 +138,17 @@ public:
     virtual bool sameFile(const QString& a, const QString& b) const = 0;
 
     // Starts `program` with `arguments`, no shell, no window, without waiting.
-    // Returns an empty text once it runs, else why it could not start.
-    virtual QString startDetached(const QString& program, const QStringList& arguments,
-                                  const QString& workingFolder) = 0;
+    // Succeeds once it runs.
+    virtual Result<void> startDetached(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder) = 0;
 
     // Runs a batch file with the host's command interpreter in a console the
-    // user can watch, and keeps track of it. Nothing, with `failure` set, when
-    // it cannot start.
-    virtual std::unique_ptr<ChildProcess> startBatch(const QString& batchFile,
-                                                     const QString& workingFolder,
-                                                     QString* failure) = 0;
+    // user can watch, and keeps track of it.
+    virtual Result<std::unique_ptr<ChildProcess>> startBatch(const QString& batchFile,
+                                                             const QString& workingFolder) = 0;
 
     virtual QString currentFolder() const = 0;
-    virtual bool setCurrentFolder(const QString& folder) = 0;
+    virtual Result<void> setCurrentFolder(const QString& folder) = 0;
 
     // The folder that holds the running program.
     virtual QString programFolder() const = 0;

@@ -58,7 +58,9 @@ TEST(Rename, NeverReplacesAnExistingFile)
     const QString taken = folder.write("z9b8d0r3.iso", "older");
     TestHost host;
 
-    EXPECT_FALSE(host.renameFile(from, taken));
+    const Result<void> refused = host.renameFile(from, taken);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.reason().isEmpty());
     EXPECT_EQ(readWhole(from), QByteArray("mine"));
     EXPECT_EQ(readWhole(taken), QByteArray("older"));
 
@@ -72,8 +74,8 @@ TEST(FileLength, OnlyReadableFiles)
 {
     TempFolder folder;
     TestHost host;
-    EXPECT_EQ(host.fileLength(folder.write("a.iso", QByteArray(4096, 'x'))), 4096);
-    EXPECT_EQ(host.fileLength(folder.write("empty.iso")), 0);
+    EXPECT_EQ(host.fileLength(folder.write("a.iso", QByteArray(4096, 'x'))).value(), 4096);
+    EXPECT_EQ(host.fileLength(folder.write("empty.iso")).value(), 0);
     EXPECT_FALSE(host.fileLength(folder.makeFolder("dir.iso")));
     EXPECT_FALSE(host.fileLength(folder.path("missing.iso")));
     EXPECT_EQ(host.readFileStart(folder.write("b", "abcdef"), 4), QByteArray("abcd"));
@@ -85,11 +87,11 @@ TEST(SaveFile, ReplacesWholeContentOrReportsWhy)
     TempFolder folder;
     TestHost host;
     const QString target = folder.write("sheet.cue", "an older and longer sheet");
-    EXPECT_TRUE(host.saveFile(target, "new").isEmpty());
+    EXPECT_TRUE(host.saveFile(target, "new"));
     EXPECT_EQ(readWhole(target), QByteArray("new"));
 
-    EXPECT_FALSE(host.saveFile(folder.path("missing/sheet.cue"), "x").isEmpty());
-    EXPECT_FALSE(host.saveFile(folder.makeFolder("taken.cue"), "x").isEmpty());
+    EXPECT_FALSE(host.saveFile(folder.path("missing/sheet.cue"), "x").reason().isEmpty());
+    EXPECT_FALSE(host.saveFile(folder.makeFolder("taken.cue"), "x").reason().isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"sheet.cue"});
 }
 
