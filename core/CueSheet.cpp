@@ -22,12 +22,18 @@ QString shown(QString name)
 
 bool checkName(const QString& name, Host& host)
 {
-    if (isCarriable(name))
+    QString why;
+    if (!isCarriable(name))
+        why = QStringLiteral("it holds a double quote or a line break");
+    else if (!isFaithfulName(name))
+        // Written as it was decoded, the sheet would name a file that is not there.
+        why = QStringLiteral("it is not valid text in this system's encoding");
+    else
         return true;
-    host.ShowNotice(QStringLiteral("Error: The file name %1 cannot be written into a cue sheet "
-                                   "(it holds a double quote or a line break)")
-                        .arg(shown(name)),
-                    NoticeWarning, QStringLiteral("Bad File Name"));
+    host.ShowNotice(
+        QStringLiteral("Error: The file name %1 cannot be written into a cue sheet (%2)")
+            .arg(shown(name), why),
+        NoticeWarning, QStringLiteral("Bad File Name"));
     return false;
 }
 

@@ -19,7 +19,7 @@ int dataSectorSize(qint64 length, const QByteArray& start);
 // Composes the cue sheet of `tracks` (already scanned and ordered), every line
 // ended by CR LF. Shows a warning notice and yields nothing when the data image
 // cannot be read, or when a file name holds a double quote or a line break,
-// which no cue sheet can carry.
+// which no cue sheet can carry, or is not valid text in the host's encoding.
 std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folder, Host& host);
 
 // The bytes of a .cue file holding `sheet`: the sheet plus one more CR LF, in

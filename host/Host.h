@@ -99,9 +99,12 @@ public:
     // Ordinary files of `folder` (no folders, nothing hidden) whose extension
     // equals one of `extensions` (given without the dot, letter case ignored on
     // every host). Entry i holds the names for extensions[i], bare names without
-    // folder, ordered by listingLess(). A folder that cannot be read lists nothing.
-    virtual std::vector<QStringList> listFolder(const QString& folder,
-                                                const QStringList& extensions) const = 0;
+    // folder, ordered by listingLess(). A missing folder, a file given as the
+    // folder and a folder that cannot be read each fail with a reason saying so.
+    // Names are decoded from the host's encoding; one that is not valid there
+    // holds U+FFFD and names no file (see isFaithfulName).
+    virtual Result<std::vector<QStringList>> listFolder(const QString& folder,
+                                                        const QStringList& extensions) const = 0;
 
     // One pass over a folder for both its files and its subfolders; a folder
     // that cannot be read lists nothing.

@@ -8,8 +8,8 @@
 class SystemHost : public Host
 {
 public:
-    std::vector<QStringList> listFolder(const QString& folder,
-                                        const QStringList& extensions) const override;
+    Result<std::vector<QStringList>> listFolder(const QString& folder,
+                                                const QStringList& extensions) const override;
     FolderContents listFolderContents(const QString& folder) const override;
     QList<Volume> volumes() const override;
     FolderAccess folderAccess(const QString& folder) const override;

@@ -6,7 +6,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcue-dev libsndfile1-dev
-  genisoimage bchunk cdrdao
+  genisoimage bchunk cdrdao hyperfine
   xvfb xauth x11-utils fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
 )
