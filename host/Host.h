@@ -9,14 +9,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
 class ChildProcess;
 
 // Notice styles understood by Host::ShowNotice.
-enum NoticeStyle : int {
+enum NoticeStyle : int
+{
     NoticePlain = 0,    // OK button, no icon
     NoticeWarning = 48, // OK button with the warning icon
 };
@@ -24,7 +24,11 @@ enum NoticeStyle : int {
 // What a caller sets on a file dialog before one showing.
 struct FileDialogRequest
 {
-    enum Kind { Open, Save };
+    enum Kind
+    {
+        Open,
+        Save
+    };
 
     Kind kind = Open;
     // Flags: OverwritePrompt asks the user before an existing file is
@@ -32,8 +36,8 @@ struct FileDialogRequest
     static constexpr qint32 OverwritePrompt = 2;
 
     qint32 Flags = 0;
-    QString InitDir;  // folder the dialog opens in
-    QString Filter;   // "description|pattern" pairs, e.g. "Cue Sheets (*.cue)|*.cue"
+    QString InitDir; // folder the dialog opens in
+    QString Filter;  // "description|pattern" pairs, e.g. "Cue Sheets (*.cue)|*.cue"
 };
 
 // What a showing yields; a cancelled showing yields empty texts.
@@ -51,7 +55,8 @@ struct Volume
 };
 
 // Whether a folder can be entered now.
-enum class FolderAccess {
+enum class FolderAccess
+{
     Ready,
     NotReady, // the folder or its device is not there
     Failed,   // there, but entering it failed

@@ -1,6 +1,7 @@
-#include "host/PellidorVersion.h"
-#include "host/FileFilter.h"
 #include "host/SystemHost.h"
+
+#include "host/FileFilter.h"
+#include "host/PellidorVersion.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
@@ -24,9 +25,8 @@ TEST(FolderListing, OrdinaryFilesByExtensionInStableOrder)
     folder.makeFolder("dir.wav");
 
     TestHost host;
-    const Result<std::vector<QStringList>> result =
-        host.listFolder(folder.path(), {QStringLiteral("wav"), QStringLiteral("MP3"),
-                                        QStringLiteral("iso")});
+    const Result<std::vector<QStringList>> result = host.listFolder(
+        folder.path(), {QStringLiteral("wav"), QStringLiteral("MP3"), QStringLiteral("iso")});
     ASSERT_TRUE(result) << result.reason().toStdString();
     const std::vector<QStringList>& listed = *result;
     ASSERT_EQ(listed.size(), 3u);
@@ -205,8 +205,9 @@ TEST(Program, VersionAndFolder)
 {
     TestHost host;
     const ProgramVersion version = host.programVersion();
-    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision),
-              QStringLiteral(PELLIDOR_VERSION_TEXT));
+    EXPECT_EQ(
+        QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision),
+        QStringLiteral(PELLIDOR_VERSION_TEXT));
     EXPECT_TRUE(QDir(host.programFolder()).exists());
     EXPECT_FALSE(host.programFolder().endsWith(QDir::separator()));
 }
@@ -241,7 +242,9 @@ TEST_P(Filter, BecomesQtNameFilters)
 const FilterCase FilterCases[] = {
     {"PatternShownInDescription", "Cue Sheets (*.cue)|*.cue", {"Cue Sheets (*.cue)"}},
     {"PatternAdded", "Raw Files|*.raw", {"Raw Files (*.raw)"}},
-    {"SeveralPairs", "Iso Files (*.iso)|*.iso|All Files|*.*", {"Iso Files (*.iso)", "All Files (*.*)"}},
+    {"SeveralPairs",
+     "Iso Files (*.iso)|*.iso|All Files|*.*",
+     {"Iso Files (*.iso)", "All Files (*.*)"}},
     {"SemicolonPatterns", "Images|*.iso;*.raw", {"Images (*.iso *.raw)"}},
     {"Empty", "", {}},
 };
