@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -330,12 +331,16 @@ std::unique_ptr<ChildProcess> SystemHost::startBatch(const QString& batchFile,
 
 void SystemHost::prepareConsole(QProcess& process)
 {
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The error channel passes through the child, which keeps a failure's reason.
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
 }
 
 void SystemHost::showConsole(ChildProcess& child)
 {
-    Q_UNUSED(child);
+    QObject::connect(&child, &ChildProcess::output, [](const QByteArray& bytes) {
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+    });
 }
 
 QString SystemHost::currentFolder() const
