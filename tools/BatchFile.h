@@ -35,10 +35,11 @@ struct ConversionPaths
 // Windows: for cmd.exe, every line ended by CR LF, paths in double quotes with
 // every % doubled; with replaceOutput the existing output is deleted once the
 // converter has succeeded; the result is renamed to the bare output name.
-// cmd reads a batch in the console's code page: an all-ASCII batch is plain
-// ASCII; any other is UTF-8 behind a first line that switches the (fresh)
-// console to UTF-8, so every path reads as the user sees it.
+// cmd reads a batch in the console's OEM code page, not the ANSI one: the
+// batch is written in `oemCodePage` (437 and 850 are known here) when that
+// page holds every character, else in UTF-8 behind a first line that switches
+// the batch's own console to UTF-8 (which Wine's cmd ignores).
 // POSIX: for /bin/sh, LF line ends, paths in single quotes, the result moved
 // to the full output path, in the host's 8-bit encoding (file names are bytes).
 QByteArray buildBatchFile(const ConversionPaths& paths, const ConversionSwitches& switches,
-                          HostFlavour flavour);
+                          HostFlavour flavour, int oemCodePage = 437);

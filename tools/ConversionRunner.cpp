@@ -1,6 +1,7 @@
 #include "tools/ConversionRunner.h"
 
 #include "host/ChildProcess.h"
+#include "host/ConsoleCodePage.h"
 #include "host/Host.h"
 #include "tools/HostFlavour.h"
 
@@ -134,8 +135,9 @@ std::optional<ConversionNotice> ConversionRunner::start()
     m_renamed = true;
 
     const QString programFolder = m_paths.programFolder;
-    QString failure = m_host.saveFile(joinPath(programFolder, BatchName),
-                                      buildBatchFile(m_paths, m_switches, currentHostFlavour()));
+    QString failure = m_host.saveFile(
+        joinPath(programFolder, BatchName),
+        buildBatchFile(m_paths, m_switches, currentHostFlavour(), consoleCodePage()));
     if (failure.isEmpty())
         m_batch = m_host.startBatch(BatchName, programFolder, &failure);
     if (!m_batch) {

@@ -136,12 +136,14 @@ const BatchCase BatchCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Flavours, Batch, ::testing::ValuesIn(BatchCases), CaseName());
 
-// cmd reads a batch in the console's code page, not in the ANSI one: a batch
-// with any character beyond ASCII switches its console to UTF-8 first.
+// cmd reads a batch in the console's OEM code page, not in the ANSI one: the
+// batch is written in that page where it holds every character (measured under
+// Wine's cmd), else in UTF-8 behind a switch of its console to UTF-8.
 struct WindowsTextCase
 {
     const char* name;
     QString folder; // holds the image and the output
+    int codePage;
     QByteArray expected;
 };
 
@@ -151,10 +153,11 @@ class WindowsBatchText : public ::testing::TestWithParam<WindowsTextCase>
 
 TEST_P(WindowsBatchText, ExactBytes)
 {
-    const QString folder = QStringLiteral("D:\\") + GetParam().folder;
+    const WindowsTextCase& c = GetParam();
+    const QString folder = QStringLiteral("D:\\") + c.folder;
     const ConversionPaths paths{R"(C:\Tools)", folder + R"(\z9b8d0r3.iso)",
                                 folder + R"(\PLDTMPFN.RAW)", folder + R"(\x.raw)", "x.raw"};
-    EXPECT_EQ(buildBatchFile(paths, {}, HostFlavour::Windows), GetParam().expected);
+    EXPECT_EQ(buildBatchFile(paths, {}, HostFlavour::Windows, c.codePage), c.expected);
 }
 
 #define WINDOWS_BATCH(folder)                                                                      \
@@ -163,14 +166,17 @@ TEST_P(WindowsBatchText, ExactBytes)
 #define UTF8_CONSOLE "@chcp 65001 >nul\r\n"
 
 const WindowsTextCase WindowsTextCases[] = {
-    {"AsciiStaysAscii", "a & b ^c (1)", WINDOWS_BATCH("a & b ^c (1)")},
-    {"PercentDoubled", "100%", WINDOWS_BATCH("100%%")},
-    {"AcuteE", "\u00e9t\u00e9", UTF8_CONSOLE WINDOWS_BATCH("\xc3\xa9t\xc3\xa9")},
-    {"UmlautWithSpaces", "M\u00fcller Spiele", UTF8_CONSOLE WINDOWS_BATCH("M\xc3\xbcller Spiele")},
-    {"AllAtOnce", "\u00fc & 5% ^\u00e9", UTF8_CONSOLE WINDOWS_BATCH("\xc3\xbc & 5%% ^\xc3\xa9")},
-    // No OEM page holds both, so only UTF-8 can name them.
-    {"GreekAndJapanese", "\u03b1\u03b2 \u30b2\u30fc\u30e0",
+    {"AsciiStaysAscii", "a & b ^c (1)", 437, WINDOWS_BATCH("a & b ^c (1)")},
+    {"PercentDoubled", "100%", 850, WINDOWS_BATCH("100%%")},
+    {"AcuteEInPage437", "\u00e9t\u00e9", 437, WINDOWS_BATCH("\x82t\x82")},
+    {"UmlautWithSpacesInPage850", "M\u00fcller Spiele", 850, WINDOWS_BATCH("M\x81ller Spiele")},
+    {"AllAtOnce", "\u00fc & 5% ^\u00e9", 437, WINDOWS_BATCH("\x81 & 5%% ^\x82")},
+    {"OnlyPage850HasIt", "\u00d8l", 850, WINDOWS_BATCH("\x9dl")},
+    {"Page437LacksIt", "\u00d8l", 437, UTF8_CONSOLE WINDOWS_BATCH("\xc3\x98l")},
+    // No OEM page holds both.
+    {"GreekAndJapanese", "\u03b1\u03b2 \u30b2\u30fc\u30e0", 437,
      UTF8_CONSOLE WINDOWS_BATCH("\xce\xb1\xce\xb2 \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0")},
+    {"PageNotKnownHere", "\u00e9", 866, UTF8_CONSOLE WINDOWS_BATCH("\xc3\xa9")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowsBatchText, ::testing::ValuesIn(WindowsTextCases),
