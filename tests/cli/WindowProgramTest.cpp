@@ -78,7 +78,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
         30000));
     ASSERT_TRUE(converting.readAllStandardOutput().startsWith("converting"))
         << converting.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(program + "/converter.pid"); }, 30000));
+    // The shell makes the file before it writes the number.
+    ASSERT_TRUE(waitUntil([&] { return readWhole(program + "/converter.pid").endsWith('\n'); },
+                          30000));
     EXPECT_FALSE(QFile::exists(input));
     EXPECT_EQ(journal.entries().size(), 1);
 
