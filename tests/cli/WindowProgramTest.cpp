@@ -58,7 +58,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     ASSERT_TRUE(QFile::setPermissions(helper, QFile::permissions(helper) | QFile::ExeOwner));
     // A converter that runs until it is killed, saying who it is.
     folder.writeExecutable("Program/iso2raw.exe",
-                           "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/converter.pid\"\nexec sleep 60\n");
+                           "#!/bin/sh\n"
+                           "echo $$ > \"$(dirname \"$0\")/converter.pid\"\n"
+                           "exec sleep 60\n");
     const QString input = folder.write("Games/disc one.iso", "the image");
     const QString temporary = folder.path("Games/z9b8d0r3.iso");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
