@@ -15,6 +15,7 @@
 #include "forms/Twips.h"
 #include "ui/frmAbout.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -165,6 +166,7 @@ void Form1::nameControls()
         control->setAccessibleDescription(description);
     };
     name(Drive1, QStringLiteral("Drive"), QStringLiteral("The volume whose folders are listed"));
+    name(Drive1->view(), QStringLiteral("Drives"), QStringLiteral("The volumes to choose from"));
     name(Dir1, QStringLiteral("Folders"),
          QStringLiteral("The current folder, the folders above it and its subfolders; "
                         "double-click or press Enter to open one"));
