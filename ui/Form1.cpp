@@ -18,7 +18,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QListView>
@@ -146,7 +145,7 @@ QString Form1::currentFolder() const
 
 bool Form1::listing() const
 {
-    return m_loader->busy() || m_relist->isActive();
+    return m_listOnShow || m_loader->busy() || m_relist->isActive();
 }
 
 QKeySequence Form1::checkDiscShortcut()
@@ -188,6 +187,11 @@ void Form1::assignShortcuts()
 
 void Form1::listCurrentFolder()
 {
+    if (!m_placed) {
+        m_listOnShow = true;
+        return;
+    }
+    m_listOnShow = false;
     m_relist->stop();
     m_loader->list(Dir1->path());
 }
@@ -222,6 +226,8 @@ void Form1::showEvent(QShowEvent* event)
     fitToOuterSize(*this, OuterTwips, ControlsTwips, menuBar()->sizeHint().height());
     fitToScreen();
     centreWindow(*this);
+    if (m_listOnShow)
+        QTimer::singleShot(0, this, &Form1::listCurrentFolder);
 }
 
 void Form1::fitToScreen()

@@ -78,6 +78,8 @@ private:
     QFileSystemWatcher* m_watcher;
     QTimer* m_relist;
     QString m_listedFolder; // the folder whose files File1 shows
+    // A window not yet shown lists once it is: its first showing comes first.
+    bool m_listOnShow = false;
 
     DriveList* Drive1;
     FolderList* Dir1;
