@@ -193,7 +193,16 @@ void Form1::listCurrentFolder()
     }
     m_listOnShow = false;
     m_relist->stop();
-    m_loader->list(Dir1->path());
+    const QString folder = Dir1->path();
+    // Watched before it is listed, so no change falls between the two. Watching
+    // a folder of a million files costs the kernel a moment, hence not before
+    // the window shows.
+    if (m_watcher->directories() != QStringList{folder}) {
+        if (!m_watcher->directories().isEmpty())
+            m_watcher->removePaths(m_watcher->directories());
+        m_watcher->addPath(folder);
+    }
+    m_loader->list(folder);
 }
 
 void Form1::showContents(const QString& folder, const FolderContents& contents)
@@ -281,9 +290,6 @@ void Form1::Dir1_Change()
     Dir1->showSubfolders({});
     m_files->setStringList({});
     m_listedFolder.clear();
-    if (!m_watcher->directories().isEmpty())
-        m_watcher->removePaths(m_watcher->directories());
-    m_watcher->addPath(folder);
     listCurrentFolder();
 
     const QString drive = Drive1->driveOf(folder);
