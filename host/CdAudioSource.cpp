@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <mpg123.h>
 #include <sndfile.h>
 #include <soxr.h>
 #include <vector>
@@ -52,6 +53,25 @@ sf_count_t positionOf(void* user)
     return fileOf(user).pos();
 }
 
+// libmpg123 reads through the same QFile.
+mpg123_ssize_t readForMp3(void* user, void* buffer, size_t count)
+{
+    const qint64 got = fileOf(user).read(static_cast<char*>(buffer), static_cast<qint64>(count));
+    return got < 0 ? -1 : static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seekForMp3(void* user, off_t offset, int whence)
+{
+    return static_cast<off_t>(seekTo(offset, whence, user));
+}
+
+bool mp3LibraryReady()
+{
+    // A no-op from libmpg123 1.27 on, required before it; once per process.
+    static const bool ready = mpg123_init() == MPG123_OK;
+    return ready;
+}
+
 // Integer PCM of 16 bits or fewer is already exact in 16 bits.
 bool fitsSixteenBits(int format)
 {
@@ -73,6 +93,7 @@ struct CdAudioSource::Decoding
 {
     QFile file;
     SNDFILE* sound = nullptr;
+    mpg123_handle* mp3 = nullptr; // decodes MP3 in place of `sound`
     SF_INFO info{};
     soxr_t resampler = nullptr;
     bool exact = false; // 16-bit or fewer at 44.1 kHz: samples pass unchanged
@@ -96,6 +117,8 @@ struct CdAudioSource::Decoding
             soxr_delete(resampler);
         if (sound)
             sf_close(sound);
+        if (mp3)
+            mpg123_delete(mp3);
     }
 
     qint64 channels() const { return info.channels; }
@@ -139,6 +162,93 @@ struct CdAudioSource::Decoding
         return static_cast<qint64>(pending.size()) / channels() - static_cast<qint64>(pendingAt);
     }
 
+    // libsndfile ends an MP3 at its own estimate of the length, which for a VBR
+    // stream without a Xing header comes from the first frame's bit rate and
+    // may fall far short. The library it decodes with is asked directly, set
+    // up as libsndfile sets it up, so that everything else stays the same.
+    bool openMp3(QString* why)
+    {
+        sf_close(sound);
+        sound = nullptr;
+        if (!mp3LibraryReady() || !file.seek(0)) {
+            *why = QStringLiteral("the MP3 decoder cannot start");
+            return false;
+        }
+        int error = MPG123_OK;
+        mp3 = mpg123_new(nullptr, &error);
+        if (!mp3) {
+            *why = QStringLiteral("the MP3 decoder cannot start: ") +
+                   QString::fromUtf8(mpg123_plain_strerror(error));
+            return false;
+        }
+        // Gapless trims the encoder's delay and padding, which the disc
+        // check's lengths assume; without it every MP3 would be long.
+        if (mpg123_replace_reader_handle(mp3, readForMp3, seekForMp3, nullptr) != MPG123_OK ||
+            mpg123_param(mp3, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0) != MPG123_OK ||
+            mpg123_param(mp3, MPG123_ADD_FLAGS,
+                         MPG123_FORCE_FLOAT | MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS |
+                             MPG123_QUIET,
+                         0) != MPG123_OK ||
+            mpg123_open_handle(mp3, &file) != MPG123_OK) {
+            *why = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
+            return false;
+        }
+        long rate = 0;
+        int channelCount = 0;
+        int encoding = 0;
+        if (mpg123_getformat(mp3, &rate, &channelCount, &encoding) != MPG123_OK) {
+            *why = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
+            return false;
+        }
+        if (encoding != MPG123_ENC_FLOAT_32) {
+            *why = QStringLiteral("the MP3 decoder gives no floating-point samples");
+            return false;
+        }
+        // Keeps that format for the whole stream.
+        mpg123_format_none(mp3);
+        mpg123_format(mp3, rate, channelCount, encoding);
+        info.samplerate = static_cast<int>(rate);
+        info.channels = channelCount;
+        const off_t length = mpg123_length(mp3);
+        info.frames = length > 0 ? static_cast<sf_count_t>(length) : 0;
+        return true;
+    }
+
+    // Decodes up to `frames` frames into `into`; how many it gave, 0 at the
+    // end, -1 on a failure.
+    qint64 decode(float* into, qint64 frames)
+    {
+        if (!mp3) {
+            const sf_count_t got = sf_readf_float(sound, into, frames);
+            if (got < 0 || sf_error(sound) != SF_ERR_NO_ERROR) {
+                fail(QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(sound)));
+                return -1;
+            }
+            return got;
+        }
+        const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(channels());
+        std::size_t filled = 0;
+        const std::size_t wanted = static_cast<std::size_t>(frames) * frameBytes;
+        while (filled < wanted) {
+            std::size_t done = 0;
+            const int result = mpg123_read(mp3, reinterpret_cast<unsigned char*>(into) + filled,
+                                           wanted - filled, &done);
+            filled += done;
+            if (result == MPG123_DONE)
+                break;
+            if (result == MPG123_NEW_FORMAT) {
+                fail(QStringLiteral("decoding stopped: the MP3 stream changes its format"));
+                return -1;
+            }
+            if (result != MPG123_OK) {
+                fail(QStringLiteral("decoding stopped: ") +
+                     QString::fromUtf8(mpg123_strerror(mp3)));
+                return -1;
+            }
+        }
+        return static_cast<qint64>(filled / frameBytes);
+    }
+
     // Decodes the next chunk into `pending`; false on a decoding failure.
     bool refill()
     {
@@ -147,10 +257,9 @@ struct CdAudioSource::Decoding
         const qint64 ch = channels();
         if (!inputEnded) {
             input.resize(static_cast<std::size_t>(ChunkFrames * ch));
-            const sf_count_t got = sf_readf_float(sound, input.data(), ChunkFrames);
-            if (got < 0 || sf_error(sound) != SF_ERR_NO_ERROR)
-                return fail(QStringLiteral("decoding stopped: ") +
-                            QString::fromUtf8(sf_strerror(sound)));
+            const qint64 got = decode(input.data(), ChunkFrames);
+            if (got < 0)
+                return false;
             framesIn += got;
             if (got == 0) {
                 inputEnded = true;
@@ -219,6 +328,9 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
         *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
         return nullptr;
     }
+    if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+        !decoding->openMp3(failure))
+        return nullptr;
     const SF_INFO& info = decoding->info;
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
         *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
@@ -226,7 +338,7 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
                        .arg(info.samplerate);
         return nullptr;
     }
-    decoding->exact = info.samplerate == Rate && fitsSixteenBits(info.format);
+    decoding->exact = !decoding->mp3 && info.samplerate == Rate && fitsSixteenBits(info.format);
     if (info.samplerate != Rate) {
         soxr_error_t error = nullptr;
         const soxr_io_spec_t formats = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);

@@ -9,7 +9,8 @@
 // quality; mono gives two equal channels; more bits or floating point become
 // 16 bits with triangular dither. Audio that is already 16-bit (or fewer) at
 // 44.1 kHz passes sample for sample. MP3 comes without the encoder's delay and
-// padding where its LAME tag gives them. One object per file and thread.
+// padding where its LAME tag gives them, and whole: the length Mp3Length
+// reports for it, VBR without a Xing header too. One object per file and thread.
 class CdAudioSource
 {
 public:

@@ -1,3 +1,4 @@
+#include "host/Mp3Length.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/TempFolder.h"
@@ -280,6 +281,32 @@ TEST_F(PrepareCliSafety, FailureLeavesNoDestinationAndKeepsTheOldOne)
     EXPECT_EQ(folder.contents(), before);
     EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
     expectNoLeftovers();
+}
+
+// A VBR stream without a Xing header, silent at first: a length guessed from
+// its first frames falls far short, and the track lost its end as a success.
+TEST_F(PrepareCliSafety, VbrMp3WithoutXingHeaderIsWrittenWhole)
+{
+    if (QStandardPaths::findExecutable("lame").isEmpty())
+        GTEST_SKIP() << "lame is not installed";
+    const QString source = folder.path("noise.wav");
+    runTool("sox", {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "8",
+                    "pinknoise", "vol", "0.5", "pad", "2", "0"});
+    const QString mp3 = folder.path("game/03 vbr.mp3");
+    runTool("lame", {"--quiet", "-t", "-V", "2", source, mp3});
+    QFile::remove(source);
+    QFile file(mp3);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Mp3Length length = Mp3Length::measure(
+        file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) -> std::int64_t {
+            return file.seek(offset) ? file.read(to, count) : -1;
+        });
+    ASSERT_EQ(length.verdict, Mp3Length::Exact);
+
+    const CueRun run = runCue({"--prepare", folder.path("new"), folder.path("game")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const CdWav wav = readCdWav(folder.path("new/03 vbr.wav"));
+    EXPECT_EQ(wav.dataBytes / 4, (length.frames + 587) / 588 * 588);
 }
 
 TEST_F(PrepareCliSafety, DestinationInsideTheSourceIsRefused)

@@ -1,10 +1,13 @@
 #include "host/CdAudioSource.h"
 
+#include "host/Mp3Length.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
+#include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -115,6 +118,88 @@ const ToneCase ToneCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, CdAudioTone, ::testing::ValuesIn(ToneCases), CaseName());
+
+// What the disc check reports for an MP3, converted to 44.1 kHz.
+qint64 checkedLength(const QString& path, int* sampleRate)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const Mp3Length length = Mp3Length::measure(
+        file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) -> std::int64_t {
+            return file.seek(offset) ? file.read(to, count) : -1;
+        });
+    if (length.verdict != Mp3Length::Exact)
+        return -1;
+    *sampleRate = length.sampleRate;
+    return std::llround(static_cast<double>(length.frames) * 44100 / length.sampleRate);
+}
+
+struct Mp3Case
+{
+    const char* name;
+    QStringList lameArguments;
+};
+
+class CdAudioMp3 : public ::testing::TestWithParam<Mp3Case>
+{
+};
+
+// Every kind of MP3 converts to the whole of its music: the length the disc
+// check reports. Two seconds of silence, then noise: a VBR stream's first
+// frames are its smallest, so a length guessed from them falls far short.
+TEST_P(CdAudioMp3, HoldsTheLengthTheDiscCheckReports)
+{
+    const Mp3Case& c = GetParam();
+    if (QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty())
+        GTEST_SKIP() << "lame is not installed";
+    TempFolder folder;
+    const QString source = folder.path("source.wav");
+    runTool("sox", {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "8",
+                    "pinknoise", "vol", "0.5", "pad", "2", "0"});
+    const QString path = folder.path("track.mp3");
+    runTool("lame", QStringList{"--quiet"} << c.lameArguments << source << path);
+
+    int rate = 0;
+    const qint64 expected = checkedLength(path, &rate);
+    ASSERT_GT(expected, 0);
+    const Decoded decoded = decodeAll(path);
+    ASSERT_TRUE(decoded.failure.isEmpty()) << decoded.failure.toStdString();
+    EXPECT_EQ(static_cast<qint64>(decoded.left.size()), expected);
+    // Within a few MP3 frames of the source, so that both cannot be wrong alike.
+    EXPECT_NEAR(static_cast<double>(decoded.left.size()), 10.0 * 44100, 4 * 1152 * 44100 / rate);
+    if (rate != 44100)
+        return;
+    // Sample for sample what libsndfile decodes, as far as it goes, but for the dither.
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+    std::vector<float> library(decoded.left.size() * 2);
+    const sf_count_t got =
+        sf_readf_float(sound, library.data(), static_cast<sf_count_t>(decoded.left.size()));
+    sf_close(sound);
+    ASSERT_GT(got, 44100);
+    double worst = 0;
+    for (sf_count_t i = 0; i < got; ++i) {
+        const double left = static_cast<double>(library[static_cast<std::size_t>(2 * i)]) * 32768;
+        const double right =
+            static_cast<double>(library[static_cast<std::size_t>(2 * i + 1)]) * 32768;
+        worst = std::max({worst, std::abs(decoded.left[static_cast<std::size_t>(i)] - left),
+                          std::abs(decoded.right[static_cast<std::size_t>(i)] - right)});
+    }
+    EXPECT_LE(worst, 2.0);
+}
+
+const Mp3Case Mp3Cases[] = {
+    {"VbrWithLameTag", {"-V", "2"}},
+    {"VbrWithoutTag", {"-t", "-V", "2"}},
+    {"CbrWithLameTag", {"-b", "128"}},
+    {"CbrWithoutTag", {"-t", "-b", "128"}},
+    {"Mpeg2MonoVbrWithoutTag", {"-t", "-V", "4", "-m", "m", "--resample", "22.05"}},
+    {"Mpeg25VbrWithLameTag", {"-V", "6", "--resample", "8"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CdAudioMp3, ::testing::ValuesIn(Mp3Cases), CaseName());
 
 TEST(CdAudioSource, CdAudioPassesSampleForSample)
 {
