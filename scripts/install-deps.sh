@@ -6,7 +6,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcue-dev libsndfile1-dev libsoxr-dev libmpg123-dev
-  genisoimage bchunk cdrdao hyperfine
+  genisoimage bchunk cdrdao hyperfine clang-format
   # chdman for the optional CHD of a prepared disc; sox and lame make test audio only.
   mame-tools lame sox libsox-fmt-mp3
   xvfb xauth x11-utils fonts-liberation
