@@ -354,9 +354,8 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
     }
 
     StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)));
-    QString why;
-    if (!staged.create(&why))
-        fail(why);
+    if (const Result<void> made = staged.create(); !made)
+        fail(made.reason());
     const QString work = staged.path();
     const QString base = baseName(tracks.DataImageName);
     const QString sheetName = base + QStringLiteral(".cue");
@@ -422,8 +421,8 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
         result.chdPath = joinPath(staged.destination(), chdName);
     }
 
-    if (!staged.commit(options.force, &why))
-        fail(why);
+    if (const Result<void> moved = staged.commit(options.force); !moved)
+        fail(moved.reason());
     const QString done = staged.destination();
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(done, sheetName);

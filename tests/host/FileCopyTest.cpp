@@ -73,11 +73,12 @@ TEST(StagedFolder, AppearsOnlyOnCommit)
     TempFolder folder;
     const QString destination = folder.path("out");
     StagedFolder staged(destination);
-    QString failure;
-    ASSERT_TRUE(staged.create(&failure)) << failure.toStdString();
+    const Result<void> made = staged.create();
+    ASSERT_TRUE(made) << made.reason().toStdString();
     QFile(staged.path() + "/x").open(QIODevice::WriteOnly);
     EXPECT_FALSE(QFile::exists(destination));
-    ASSERT_TRUE(staged.commit(false, &failure)) << failure.toStdString();
+    const Result<void> moved = staged.commit(false);
+    ASSERT_TRUE(moved) << moved.reason().toStdString();
     EXPECT_TRUE(QFile::exists(destination + "/x"));
     EXPECT_EQ(entries(folder), QStringList{"out"});
 }
@@ -87,8 +88,7 @@ TEST(StagedFolder, DroppedWithoutCommitLeavesNothing)
     TempFolder folder;
     {
         StagedFolder staged(folder.path("out"));
-        QString failure;
-        ASSERT_TRUE(staged.create(&failure));
+        ASSERT_TRUE(staged.create());
         folder.write(QDir(folder.path()).relativeFilePath(staged.path()) + "/sub/x", "bytes");
     }
     EXPECT_TRUE(entries(folder).isEmpty()) << entries(folder).join(' ').toStdString();
@@ -98,18 +98,20 @@ TEST(StagedFolder, ReplacesAnExistingFolderOnlyWhenAsked)
 {
     TempFolder folder;
     folder.write("out/old", "old");
-    QString failure;
     {
         StagedFolder staged(folder.path("out"));
-        ASSERT_TRUE(staged.create(&failure));
-        EXPECT_FALSE(staged.commit(false, &failure));
+        ASSERT_TRUE(staged.create());
+        const Result<void> refused = staged.commit(false);
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(refused.reason().isEmpty());
     }
     EXPECT_EQ(folder.contents().keys(), QStringList{"out/old"});
 
     StagedFolder staged(folder.path("out"));
-    ASSERT_TRUE(staged.create(&failure));
+    ASSERT_TRUE(staged.create());
     folder.write(QDir(folder.path()).relativeFilePath(staged.path()) + "/new", "new");
-    ASSERT_TRUE(staged.commit(true, &failure)) << failure.toStdString();
+    const Result<void> replaced = staged.commit(true);
+    ASSERT_TRUE(replaced) << replaced.reason().toStdString();
     EXPECT_EQ(folder.contents().keys(), QStringList{"out/new"});
     EXPECT_EQ(entries(folder), QStringList{"out"});
 }
