@@ -258,15 +258,15 @@ qint64 appendData(const QString& imagePath, int sectorSize, QFile& out, Steps& s
 void runChdman(const QString& chdman, const QStringList& arguments, const QString& folder,
                Steps& steps, double fraction)
 {
-    const ProgramRun run =
+    const Result<ProgramRun> run =
         runProgram(chdman, arguments, folder, [&] { return steps.keepGoing(fraction); });
-    if (run.cancelled)
+    if (!run)
+        fail(QStringLiteral("chdman could not start (%1)").arg(run.reason()));
+    if (run->cancelled)
         throw Stopped{PrepareResult::Cancelled, {}};
-    if (!run.started)
-        fail(QStringLiteral("chdman could not start (%1)").arg(run.failure));
-    if (run.exitCode != 0) {
+    if (run->exitCode != 0) {
         // Its last line says why; the rest is progress.
-        const QList<QByteArray> lines = run.output.trimmed().split('\n');
+        const QList<QByteArray> lines = run->output.trimmed().split('\n');
         fail(QStringLiteral("chdman %1 failed: %2")
                  .arg(arguments.constFirst(),
                       QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.constLast())
