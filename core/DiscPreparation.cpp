@@ -382,13 +382,13 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
                   composeSingleBinCue(binName, dataSectors, audioSectors));
     } else {
         steps.begin(1, tracks.DataImageName);
-        const FileCopyResult copy = copyFileContents(
+        const Result<FileCopy> copy = copyFileContents(
             imagePath, joinPath(work, tracks.DataImageName),
             [&](qint64 done, qint64 total) { return steps.keepGoing(ratio(done, total)); });
-        if (copy.cancelled)
+        if (!copy)
+            fail(QStringLiteral("cannot copy %1: %2").arg(tracks.DataImageName, copy.reason()));
+        if (copy->cancelled)
             throw Stopped{PrepareResult::Cancelled, {}};
-        if (!copy.copied)
-            fail(QStringLiteral("cannot copy %1: %2").arg(tracks.DataImageName, copy.failure));
 
         TrackList written(host);
         written.DataImageName = tracks.DataImageName;
