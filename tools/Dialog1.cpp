@@ -81,8 +81,8 @@ void Dialog1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Only a shown window knows its frame.
-    fitFixedDialog(*this, OuterTwips, ControlsTwips);
-    centreWindow(*this, parentWidget());
+    placeOnFirstShow(*this, parentWidget(),
+                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
 }
 
 void Dialog1::Command1_Click()
