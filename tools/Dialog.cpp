@@ -5,6 +5,7 @@
 #include "forms/FormGeometry.h"
 #include "forms/Twips.h"
 #include "host/Host.h"
+#include "tools/PickedIso.h"
 #include "tools/SatConvCommand.h"
 
 #include <QGroupBox>
@@ -118,10 +119,7 @@ void Dialog::showEvent(QShowEvent* event)
 
 void Dialog::Command1_Click()
 {
-    CommonDialog1.InitDir = m_currentFolder;
-    CommonDialog1.Filter = QStringLiteral("Iso Files (*.iso)|*.iso");
-    CommonDialog1.ShowOpen();
-    IsoPath = CommonDialog1.FileName;
+    IsoPath = pickIso(CommonDialog1, m_currentFolder).path;
     Label3->setText(IsoPath);
     Label3->setToolTip(IsoPath);
 }
