@@ -67,9 +67,13 @@ void CopyDataImage(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const FileCopyResult result = copyFileContents(from, to);
+        const Result<FileCopy> result = copyFileContents(from, to);
         own += static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        method = result.method;
+        if (!result) {
+            state.SkipWithError(result.reason().toStdString().c_str());
+            break;
+        }
+        method = result->method;
         state.PauseTiming();
         QFile::remove(to);
         yardstick += bareKernelCopySeconds(from, to);

@@ -258,15 +258,15 @@ qint64 appendData(const QString& imagePath, int sectorSize, QFile& out, Steps& s
 void runChdman(const QString& chdman, const QStringList& arguments, const QString& folder,
                Steps& steps, double fraction)
 {
-    const ProgramRun run =
+    const Result<ProgramRun> run =
         runProgram(chdman, arguments, folder, [&] { return steps.keepGoing(fraction); });
-    if (run.cancelled)
+    if (!run)
+        fail(QStringLiteral("chdman could not start (%1)").arg(run.reason()));
+    if (run->cancelled)
         throw Stopped{PrepareResult::Cancelled, {}};
-    if (!run.started)
-        fail(QStringLiteral("chdman could not start (%1)").arg(run.failure));
-    if (run.exitCode != 0) {
+    if (run->exitCode != 0) {
         // Its last line says why; the rest is progress.
-        const QList<QByteArray> lines = run.output.trimmed().split('\n');
+        const QList<QByteArray> lines = run->output.trimmed().split('\n');
         fail(QStringLiteral("chdman %1 failed: %2")
                  .arg(arguments.constFirst(),
                       QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.constLast())
@@ -354,9 +354,8 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
     }
 
     StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)));
-    QString why;
-    if (!staged.create(&why))
-        fail(why);
+    if (const Result<void> made = staged.create(); !made)
+        fail(made.reason());
     const QString work = staged.path();
     const QString base = baseName(tracks.DataImageName);
     const QString sheetName = base + QStringLiteral(".cue");
@@ -383,13 +382,13 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
                   composeSingleBinCue(binName, dataSectors, audioSectors));
     } else {
         steps.begin(1, tracks.DataImageName);
-        const FileCopyResult copy = copyFileContents(
+        const Result<FileCopy> copy = copyFileContents(
             imagePath, joinPath(work, tracks.DataImageName),
             [&](qint64 done, qint64 total) { return steps.keepGoing(ratio(done, total)); });
-        if (copy.cancelled)
+        if (!copy)
+            fail(QStringLiteral("cannot copy %1: %2").arg(tracks.DataImageName, copy.reason()));
+        if (copy->cancelled)
             throw Stopped{PrepareResult::Cancelled, {}};
-        if (!copy.copied)
-            fail(QStringLiteral("cannot copy %1: %2").arg(tracks.DataImageName, copy.failure));
 
         TrackList written(host);
         written.DataImageName = tracks.DataImageName;
@@ -422,8 +421,8 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
         result.chdPath = joinPath(staged.destination(), chdName);
     }
 
-    if (!staged.commit(options.force, &why))
-        fail(why);
+    if (const Result<void> moved = staged.commit(options.force); !moved)
+        fail(moved.reason());
     const QString done = staged.destination();
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(done, sheetName);

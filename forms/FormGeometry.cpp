@@ -4,8 +4,8 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
-
 #include <algorithm>
 
 void fitToOuterSize(QWidget& window, QSize outerTwips, QSize controlsTwips, int topInset)
@@ -59,6 +59,18 @@ void fitFixedDialog(QWidget& dialog, QSize outerTwips, QSize controlsTwips)
     dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     fitToOuterSize(dialog, outerTwips, controlsTwips);
     dialog.setFixedSize(dialog.size());
+}
+
+bool placeOnFirstShow(QWidget& window, const QWidget* owner, const std::function<void()>& fit)
+{
+    static const char* const Placed = "pellidorPlaced";
+    if (window.property(Placed).toBool())
+        return false;
+    window.setProperty(Placed, true);
+    if (fit)
+        fit();
+    centreWindow(window, owner);
+    return true;
 }
 
 QLabel* borderedLabel(QWidget* parent, const char* name, const QRect& place)

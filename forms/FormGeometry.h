@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -26,6 +27,12 @@ void widenToCaption(QWidget& control);
 // Fits a fixed-size dialog to its outer size as fitToOuterSize does, and
 // fixes it there.
 void fitFixedDialog(QWidget& dialog, QSize outerTwips, QSize controlsTwips);
+
+// Places a window as it is first shown, when its frame is known: `fit` sizes
+// it, then it is centred as centreWindow does. For a form's showEvent; true
+// when it placed the window now. Later shows (a restore) leave the window
+// where the user put it.
+bool placeOnFirstShow(QWidget& window, const QWidget* owner, const std::function<void()>& fit);
 
 // A label with a single border, as the forms show chosen paths in.
 QLabel* borderedLabel(QWidget* parent, const char* name, const QRect& place);

@@ -1,11 +1,8 @@
 #include "host/ConsoleHost.h"
 
-#include <cstdio>
+#include "host/StandardOutput.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include <cstdio>
 
 int ConsoleHost::ShowNotice(const QString& text, int style, const QString& title)
 {
@@ -22,10 +19,8 @@ FileDialogResult ConsoleHost::showFileDialog(const FileDialogRequest& request)
 
 bool ConsoleHost::writeStandardOutput(const QByteArray& bytes)
 {
-#ifdef _WIN32
-    // The sheet already carries CR LF; a text-mode stdout would double the CR.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    // The sheet already carries its CR LF.
+    useBinaryStandardOutput();
     const std::size_t size = static_cast<std::size_t>(bytes.size());
     return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
 }

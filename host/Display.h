@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "host/Result.h"
 
-// Why no window can be shown here, in one line; empty when a display (or a
-// platform chosen through QT_QPA_PLATFORM) is there.
-QString missingDisplay();
+// Whether a window can be shown here: a display (or a platform chosen through
+// QT_QPA_PLATFORM) is there; else a failure saying why, in one line.
+Result<void> displayAvailable();

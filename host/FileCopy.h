@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Result.h"
+
 #include <QString>
 #include <functional>
 
@@ -11,11 +13,10 @@ enum class FileCopyMethod
     Streamed,   // read and written by the program
 };
 
-struct FileCopyResult
+// What a copy that did not fail gave.
+struct FileCopy
 {
-    bool copied = false;
-    bool cancelled = false;
-    QString failure; // why not, when neither copied nor cancelled
+    bool cancelled = false; // the progress said stop; nothing of the copy is left
     FileCopyMethod method = FileCopyMethod::Streamed;
 };
 
@@ -27,5 +28,5 @@ using FileCopyProgress = std::function<bool(qint64 done, qint64 total)>;
 // file leaves the other as it was. Tries the cheapest way first (clone, then a
 // copy inside the kernel, then reading and writing). A failed or cancelled
 // copy removes what it wrote of `to`.
-FileCopyResult copyFileContents(const QString& from, const QString& to,
-                                const FileCopyProgress& progress = {});
+Result<FileCopy> copyFileContents(const QString& from, const QString& to,
+                                  const FileCopyProgress& progress = {});

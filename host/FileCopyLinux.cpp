@@ -46,18 +46,18 @@ private:
 constexpr qint64 Step = 32 * 1024 * 1024;
 
 // Copies with copy_file_range where the kernel offers it, else by reading and
-// writing. `method` tells which one did the work.
-bool copyBytes(int in, int out, qint64 total, const FileCopyProgress& progress,
-               FileCopyMethod& method, bool& cancelled, QString& failure)
+// writing. `copy` tells which one did the work, or that the progress said stop.
+Result<void> copyBytes(int in, int out, qint64 total, const FileCopyProgress& progress,
+                       FileCopy& copy)
 {
     qint64 done = 0;
     bool kernel = true;
     std::vector<char> buffer;
-    method = FileCopyMethod::KernelCopy;
+    copy.method = FileCopyMethod::KernelCopy;
     while (done < total) {
         if (progress && !progress(done, total)) {
-            cancelled = true;
-            return false;
+            copy.cancelled = true;
+            return {};
         }
         const qint64 want = std::min(Step, total - done);
         if (kernel) {
@@ -68,33 +68,28 @@ bool copyBytes(int in, int out, qint64 total, const FileCopyProgress& progress,
                 continue;
             }
             if (moved == 0) {
-                failure = QStringLiteral("the file ended early (it changed while being copied)");
-                return false;
+                return Failure{
+                    QStringLiteral("the file ended early (it changed while being copied)")};
             }
             // Across file systems on older kernels, or where the call is missing.
             if (done != 0 ||
-                (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)) {
-                failure = lastError();
-                return false;
-            }
+                (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL))
+                return Failure{lastError()};
             kernel = false;
-            method = FileCopyMethod::Streamed;
+            copy.method = FileCopyMethod::Streamed;
             buffer.resize(1024 * 1024);
         }
         const ssize_t got =
             ::read(in, buffer.data(), static_cast<size_t>(std::min<qint64>(want, 1024 * 1024)));
-        if (got <= 0) {
-            failure = got == 0 ? QStringLiteral("the file ended early") : lastError();
-            return false;
-        }
+        if (got <= 0)
+            return Failure{got == 0 ? QStringLiteral("the file ended early") : lastError()};
         for (ssize_t written = 0; written < got;) {
             const ssize_t put =
                 ::write(out, buffer.data() + written, static_cast<size_t>(got - written));
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
-                failure = lastError();
-                return false;
+                return Failure{lastError()};
             }
             written += put;
         }
@@ -102,49 +97,41 @@ bool copyBytes(int in, int out, qint64 total, const FileCopyProgress& progress,
     }
     if (progress)
         progress(total, total);
-    return true;
+    return {};
 }
 
 } // namespace
 
-FileCopyResult copyFileContents(const QString& from, const QString& to,
-                                const FileCopyProgress& progress)
+Result<FileCopy> copyFileContents(const QString& from, const QString& to,
+                                  const FileCopyProgress& progress)
 {
-    FileCopyResult result;
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
     struct stat status
     {
     };
-    if (in.get() < 0 || ::fstat(in.get(), &status) != 0) {
-        result.failure = lastError();
-        return result;
-    }
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
+        return Failure{lastError()};
     Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.get() < 0) {
-        result.failure = lastError();
-        return result;
-    }
+    if (out.get() < 0)
+        return Failure{lastError()};
 
-    bool done = false;
+    FileCopy copy;
+    Result<void> done;
     if (::ioctl(out.get(), FICLONE, in.get()) == 0) {
-        result.method = FileCopyMethod::Clone;
-        done = true;
+        copy.method = FileCopyMethod::Clone;
         if (progress)
             progress(status.st_size, status.st_size);
     } else {
-        done = copyBytes(in.get(), out.get(), status.st_size, progress, result.method,
-                         result.cancelled, result.failure);
+        done = copyBytes(in.get(), out.get(), status.st_size, progress, copy);
     }
-    if (done && !out.close()) {
-        result.failure = lastError();
-        done = false;
-    }
-    if (!done) {
+    if (done && !copy.cancelled && !out.close())
+        done = Failure{lastError()};
+    if (!done || copy.cancelled) {
         ::unlink(target.constData());
-        return result;
+        if (!done)
+            return Failure{done.reason()};
     }
-    result.copied = true;
-    return result;
+    return copy;
 }

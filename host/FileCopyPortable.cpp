@@ -4,49 +4,47 @@
 #include <vector>
 
 // Hosts without a clone or kernel copy the program can ask for: read and write.
-FileCopyResult copyFileContents(const QString& from, const QString& to,
-                                const FileCopyProgress& progress)
+Result<FileCopy> copyFileContents(const QString& from, const QString& to,
+                                  const FileCopyProgress& progress)
 {
-    FileCopyResult result;
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        result.failure = in.errorString();
-        return result;
-    }
+    if (!in.open(QIODevice::ReadOnly))
+        return Failure{in.errorString()};
     QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        result.failure = out.errorString();
-        return result;
-    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Failure{out.errorString()};
     const qint64 total = in.size();
     std::vector<char> buffer(4 * 1024 * 1024);
     qint64 done = 0;
+    FileCopy copy;
+    QString failure;
     while (done < total) {
         if (progress && !progress(done, total)) {
-            result.cancelled = true;
+            copy.cancelled = true;
             break;
         }
         const qint64 got = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (got <= 0) {
-            result.failure = got == 0 ? QStringLiteral("the file ended early") : in.errorString();
+            failure = got == 0 ? QStringLiteral("the file ended early") : in.errorString();
             break;
         }
         if (out.write(buffer.data(), got) != got) {
-            result.failure = out.errorString();
+            failure = out.errorString();
             break;
         }
         done += got;
     }
-    if (done == total && !result.cancelled && result.failure.isEmpty() && out.flush()) {
+    if (done == total && !copy.cancelled && failure.isEmpty() && out.flush()) {
         out.close();
         if (progress)
             progress(total, total);
-        result.copied = true;
-        return result;
+        return copy;
     }
-    if (result.failure.isEmpty() && !result.cancelled)
-        result.failure = out.errorString();
+    if (failure.isEmpty() && !copy.cancelled)
+        failure = out.errorString();
     out.close();
     out.remove();
-    return result;
+    if (copy.cancelled)
+        return copy;
+    return Failure{failure};
 }

@@ -8,19 +8,16 @@ QString findProgram(const QString& name)
     return QStandardPaths::findExecutable(name);
 }
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QString& workingFolder, const std::function<bool()>& keepGoing)
+Result<ProgramRun> runProgram(const QString& program, const QStringList& arguments,
+                              const QString& workingFolder, const std::function<bool()>& keepGoing)
 {
-    ProgramRun run;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(workingFolder);
     process.start(program, arguments);
-    if (!process.waitForStarted(-1)) {
-        run.failure = process.errorString();
-        return run;
-    }
-    run.started = true;
+    if (!process.waitForStarted(-1))
+        return Failure{process.errorString()};
+    ProgramRun run;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning)
             break;

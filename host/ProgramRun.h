@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,11 +10,9 @@
 // What running an outside program to its end gave.
 struct ProgramRun
 {
-    bool started = false;
     bool cancelled = false; // stopped because the caller asked
-    int exitCode = -1;      // -1 when it crashed or never ran
+    int exitCode = -1;      // -1 when it crashed
     QByteArray output;      // standard output and error together
-    QString failure;        // why it could not start
 };
 
 // The full path of `name` found on the PATH; empty when it is not there.
@@ -20,6 +20,7 @@ QString findProgram(const QString& name);
 
 // Runs `program` with `arguments` (no shell) in `workingFolder` and waits for
 // it, asking `keepGoing` several times a second; a false answer kills the
-// program. Usable from any thread, no event loop needed.
-ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QString& workingFolder, const std::function<bool()>& keepGoing);
+// program. A failure when it cannot start. Usable from any thread, no event
+// loop needed.
+Result<ProgramRun> runProgram(const QString& program, const QStringList& arguments,
+                              const QString& workingFolder, const std::function<bool()>& keepGoing);

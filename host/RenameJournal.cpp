@@ -17,18 +17,15 @@ const QString Temporary = QStringLiteral("temporary");
 const QString Own = QStringLiteral("own");
 const QString Lock = QStringLiteral("lock");
 
-QList<RenameJournal::Entry> parse(const QByteArray& bytes, QString* failure)
+Result<QList<RenameJournal::Entry>> parse(const QByteArray& bytes)
 {
     QList<RenameJournal::Entry> result;
     if (bytes.trimmed().isEmpty())
         return result;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        if (failure)
-            *failure = QStringLiteral("not a journal: %1").arg(error.errorString());
-        return result;
-    }
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return Failure{QStringLiteral("not a journal: %1").arg(error.errorString())};
     for (const QJsonValue& value : document.array()) {
         const QJsonObject object = value.toObject();
         RenameJournal::Entry entry{object.value(Temporary).toString(), object.value(Own).toString(),
@@ -59,53 +56,49 @@ QString RenameJournal::defaultPath()
         .filePath(QStringLiteral("renamed-images.json"));
 }
 
-QString RenameJournal::add(const Entry& entry)
+Result<void> RenameJournal::add(const Entry& entry)
 {
     return update([&](QList<Entry>& entries) { entries.append(entry); });
 }
 
-QString RenameJournal::remove(const Entry& entry)
+Result<void> RenameJournal::remove(const Entry& entry)
 {
     return update([&](QList<Entry>& entries) { entries.removeAll(entry); });
 }
 
-QList<RenameJournal::Entry> RenameJournal::entries(QString* failure) const
+Result<QList<RenameJournal::Entry>> RenameJournal::entries() const
 {
     QFile file(m_filePath);
     if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (failure)
-            *failure = file.errorString();
-        return {};
-    }
-    return parse(file.readAll(), failure);
+        return QList<Entry>{};
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
+    return parse(file.readAll());
 }
 
-template <typename Change> QString RenameJournal::update(Change change)
+template <typename Change> Result<void> RenameJournal::update(Change change)
 {
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
-        return QStringLiteral("cannot make the folder of %1").arg(m_filePath);
+        return Failure{QStringLiteral("cannot make the folder of %1").arg(m_filePath)};
     // Two windows must not each drop the other's entry.
     QLockFile lock(m_filePath + QStringLiteral(".lock"));
     if (!lock.tryLock(10000))
-        return QStringLiteral("%1 is locked by another program").arg(m_filePath);
-    QString failure;
-    QList<Entry> list = entries(&failure);
-    if (!failure.isEmpty())
-        return failure;
-    change(list);
+        return Failure{QStringLiteral("%1 is locked by another program").arg(m_filePath)};
+    Result<QList<Entry>> list = entries();
+    if (!list)
+        return Failure{list.reason()};
+    change(*list);
     // QSaveFile renames a complete, flushed and synced copy into place.
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = serialise(list);
+        return Failure{file.errorString()};
+    const QByteArray bytes = serialise(*list);
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return reason;
+        return Failure{reason};
     }
     if (!file.commit())
-        return file.errorString();
+        return Failure{file.errorString()};
     return {};
 }

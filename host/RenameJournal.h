@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Result.h"
+
 #include <QList>
 #include <QString>
 
@@ -31,16 +33,16 @@ public:
 
     const QString& filePath() const { return m_filePath; }
 
-    // Each returns an empty text once the journal on disk says so, else why not.
-    QString add(const Entry& entry);
-    QString remove(const Entry& entry);
+    // Each succeeds once the journal on disk says so.
+    Result<void> add(const Entry& entry);
+    Result<void> remove(const Entry& entry);
 
     // What the journal holds; nothing when there is no journal. An unreadable
-    // journal yields nothing and sets `failure`.
-    QList<Entry> entries(QString* failure = nullptr) const;
+    // journal is a failure.
+    Result<QList<Entry>> entries() const;
 
 private:
-    template <typename Change> QString update(Change change);
+    template <typename Change> Result<void> update(Change change);
 
     QString m_filePath;
 };

@@ -28,7 +28,7 @@ StagedFolder::~StagedFolder()
     discard();
 }
 
-bool StagedFolder::create(QString* failure)
+Result<void> StagedFolder::create()
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate = besideName(m_destination, QStringLiteral("partial"));
@@ -36,38 +36,30 @@ bool StagedFolder::create(QString* failure)
             continue;
         if (QDir().mkdir(candidate)) {
             m_path = QDir::toNativeSeparators(candidate);
-            return true;
+            return {};
         }
         break;
     }
-    *failure = QStringLiteral("cannot make a folder beside %1").arg(m_destination);
-    return false;
+    return Failure{QStringLiteral("cannot make a folder beside %1").arg(m_destination)};
 }
 
-bool StagedFolder::commit(bool replace, QString* failure)
+Result<void> StagedFolder::commit(bool replace)
 {
     const QFileInfo existing(m_destination);
     if (!existing.exists() && !existing.isSymLink()) {
-        if (!renamePath(m_path, m_destination)) {
-            *failure = QStringLiteral("cannot rename %1 to %2").arg(m_path, m_destination);
-            return false;
-        }
+        if (!renamePath(m_path, m_destination))
+            return Failure{QStringLiteral("cannot rename %1 to %2").arg(m_path, m_destination)};
         m_committed = true;
-        return true;
+        return {};
     }
-    if (!replace) {
-        *failure = QStringLiteral("%1 already exists").arg(m_destination);
-        return false;
-    }
+    if (!replace)
+        return Failure{QStringLiteral("%1 already exists").arg(m_destination)};
     const QString aside = besideName(m_destination, QStringLiteral("old"));
-    if (!renamePath(m_destination, aside)) {
-        *failure = QStringLiteral("cannot move the old %1 aside").arg(m_destination);
-        return false;
-    }
+    if (!renamePath(m_destination, aside))
+        return Failure{QStringLiteral("cannot move the old %1 aside").arg(m_destination)};
     if (!renamePath(m_path, m_destination)) {
         renamePath(aside, m_destination);
-        *failure = QStringLiteral("cannot rename %1 to %2").arg(m_path, m_destination);
-        return false;
+        return Failure{QStringLiteral("cannot rename %1 to %2").arg(m_path, m_destination)};
     }
     m_committed = true;
     // A symbolic link moved aside is removed as a link, never followed.
@@ -75,7 +67,7 @@ bool StagedFolder::commit(bool replace, QString* failure)
         QFile::remove(aside);
     else
         QDir(aside).removeRecursively();
-    return true;
+    return {};
 }
 
 void StagedFolder::discard()

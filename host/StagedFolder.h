@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Result.h"
+
 #include <QString>
 
 // A folder written under a temporary name beside its destination and moved
@@ -15,8 +17,8 @@ public:
     StagedFolder& operator=(const StagedFolder&) = delete;
 
     // Makes the temporary folder (destination plus ".partial-" and a random
-    // tail). False with `failure` set when it cannot be made.
-    bool create(QString* failure);
+    // tail); a failure when it cannot be made.
+    Result<void> create();
 
     // Where to write now.
     QString path() const { return m_path; }
@@ -25,7 +27,7 @@ public:
     // Moves the temporary folder to the destination. An existing destination
     // is refused unless `replace`; then it is moved aside first, and removed
     // only once the new one is in place (put back if that fails).
-    bool commit(bool replace, QString* failure);
+    Result<void> commit(bool replace);
 
     // Removes the temporary folder now.
     void discard();

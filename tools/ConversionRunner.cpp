@@ -119,11 +119,11 @@ std::optional<ConversionNotice> ConversionRunner::plan(const ConversionRequest& 
 std::optional<ConversionNotice> ConversionRunner::start()
 {
     const RenameJournal::Entry entry = journalEntry();
-    if (const QString failure = m_journal.add(entry); !failure.isEmpty()) {
+    if (const Result<void> added = m_journal.add(entry); !added) {
         m_lock.reset();
         return notStarted(QStringLiteral("Error: The image's own name could not be recorded in "
                                          "%1 (%2). Nothing was changed.")
-                              .arg(m_journal.filePath(), failure));
+                              .arg(m_journal.filePath(), added.reason()));
     }
     if (!m_host.renameFile(m_inputPath, m_paths.tempIsoPath)) {
         m_journal.remove(entry);
@@ -203,16 +203,15 @@ RenameJournal::Entry ConversionRunner::journalEntry() const
 void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath)
 {
     RenameJournal journal(journalPath);
-    QString failure;
-    const QList<RenameJournal::Entry> entries = journal.entries(&failure);
-    if (!failure.isEmpty()) {
+    const Result<QList<RenameJournal::Entry>> entries = journal.entries();
+    if (!entries) {
         host.ShowNotice(QStringLiteral("Error: The record of images renamed for a conversion, "
                                        "%1, cannot be read: %2")
-                            .arg(journalPath, failure),
+                            .arg(journalPath, entries.reason()),
                         NoticeWarning, QStringLiteral("Rename Failed"));
         return;
     }
-    for (const RenameJournal::Entry& entry : entries) {
+    for (const RenameJournal::Entry& entry : *entries) {
         // A conversion still running in another window keeps its image.
         auto lock = conversionLock(entry.lockPath);
         if (!entry.lockPath.isEmpty() && !lock->tryLock(0) &&

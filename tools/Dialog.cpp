@@ -3,9 +3,10 @@
 #include "forms/Artwork.h"
 #include "forms/Fonts.h"
 #include "forms/FormGeometry.h"
-#include "host/Host.h"
-#include "tools/SatConvCommand.h"
 #include "forms/Twips.h"
+#include "host/Host.h"
+#include "tools/PickedIso.h"
+#include "tools/SatConvCommand.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -112,16 +113,13 @@ void Dialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Only a shown window knows its frame.
-    fitFixedDialog(*this, OuterTwips, ControlsTwips);
-    centreWindow(*this, parentWidget());
+    placeOnFirstShow(*this, parentWidget(),
+                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
 }
 
 void Dialog::Command1_Click()
 {
-    CommonDialog1.InitDir = m_currentFolder;
-    CommonDialog1.Filter = QStringLiteral("Iso Files (*.iso)|*.iso");
-    CommonDialog1.ShowOpen();
-    IsoPath = CommonDialog1.FileName;
+    IsoPath = pickIso(CommonDialog1, m_currentFolder).path;
     Label3->setText(IsoPath);
     Label3->setToolTip(IsoPath);
 }
@@ -137,9 +135,9 @@ void Dialog::OKButton_Click()
     const SatConvCommand command =
         buildSatConvCommand(m_host.programFolder(), IsoPath, AreaCode, flavour);
     // Windows finds the tool with its .exe as well.
-    const bool present = m_host.exists(command.program) ||
-                         (flavour == HostFlavour::Windows &&
-                          m_host.exists(command.program + QStringLiteral(".exe")));
+    const bool present =
+        m_host.exists(command.program) || (flavour == HostFlavour::Windows &&
+                                           m_host.exists(command.program + QStringLiteral(".exe")));
     if (!present) {
         m_host.ShowNotice(
             QStringLiteral("Error: The area code tool was not found: there is no %1.\n\n"

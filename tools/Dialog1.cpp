@@ -4,6 +4,7 @@
 #include "forms/FormGeometry.h"
 #include "forms/Twips.h"
 #include "host/Host.h"
+#include "tools/PickedIso.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -16,13 +17,6 @@ namespace {
 
 const QSize OuterTwips(5175, 2175);
 const QSize ControlsTwips(5055, 2055);
-
-// The first (length of the path - length of the name) characters: the folder
-// with its separator.
-QString folderPart(const QString& fileName, const QString& fileTitle)
-{
-    return fileName.left(fileName.size() - fileTitle.size());
-}
 
 } // namespace
 
@@ -81,19 +75,17 @@ void Dialog1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Only a shown window knows its frame.
-    fitFixedDialog(*this, OuterTwips, ControlsTwips);
-    centreWindow(*this, parentWidget());
+    placeOnFirstShow(*this, parentWidget(),
+                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
 }
 
 void Dialog1::Command1_Click()
 {
-    CommonDialog1.InitDir = m_currentFolder;
-    CommonDialog1.Filter = QStringLiteral("Iso Files (*.iso)|*.iso");
-    CommonDialog1.ShowOpen();
-    InputPath = CommonDialog1.FileName;
+    const PickedIso picked = pickIso(CommonDialog1, m_currentFolder);
+    InputPath = picked.path;
     Label1->setText(InputPath);
     Label1->setToolTip(InputPath);
-    InputFolder = folderPart(CommonDialog1.FileName, CommonDialog1.FileTitle);
+    InputFolder = picked.folder;
 }
 
 void Dialog1::Command2_Click()

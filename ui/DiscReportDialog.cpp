@@ -1,8 +1,8 @@
 #include "ui/DiscReportDialog.h"
 
-#include "ui/MainFormFont.h"
 #include "forms/FormGeometry.h"
 #include "forms/Twips.h"
+#include "ui/MainFormFont.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -18,7 +18,15 @@
 
 namespace {
 
-enum Column { TrackColumn, TypeColumn, ModeColumn, LengthColumn, SectorsColumn, FileColumn };
+enum Column
+{
+    TrackColumn,
+    TypeColumn,
+    ModeColumn,
+    LengthColumn,
+    SectorsColumn,
+    FileColumn
+};
 
 const QStringList Headers = {QStringLiteral("Track"),   QStringLiteral("Type"),
                              QStringLiteral("Mode"),    QStringLiteral("Length"),
@@ -118,11 +126,7 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
 void DiscReportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    shrinkToScreen(*this);
-    centreWindow(*this, parentWidget());
+    placeOnFirstShow(*this, parentWidget(), [this] { shrinkToScreen(*this); });
 }
 
 void DiscReportDialog::fillTracks(const DiscReport& report)
@@ -189,8 +193,8 @@ void DiscReportDialog::fillProblems(const DiscReport& report)
         return;
     }
     for (const DiscReport::Problem& problem : report.problems) {
-        auto* item = new QListWidgetItem(severityIcon(*style(), problem.severity), problem.text,
-                                         m_problems);
+        auto* item =
+            new QListWidgetItem(severityIcon(*style(), problem.severity), problem.text, m_problems);
         item->setData(Qt::AccessibleDescriptionRole, DiscReport::severityName(problem.severity));
         item->setToolTip(DiscReport::severityName(problem.severity));
     }

@@ -23,8 +23,6 @@ private:
     void fillTracks(const DiscReport& report);
     void fillProblems(const DiscReport& report);
 
-    bool m_placed = false;
-
     QTableWidget* m_tracks;
     QListWidget* m_problems;
 };

@@ -1,18 +1,18 @@
 #include "ui/Form1.h"
 
+#include "core/CueSheet.h"
 #include "forms/Artwork.h"
+#include "forms/FormGeometry.h"
+#include "forms/PictureBox.h"
+#include "forms/Twips.h"
 #include "tools/Dialog.h"
 #include "tools/Dialog1.h"
-#include "core/CueSheet.h"
 #include "ui/DiscCheckRun.h"
 #include "ui/DriveList.h"
 #include "ui/FolderList.h"
 #include "ui/FolderLoader.h"
 #include "ui/MainFormFont.h"
 #include "ui/PrepareDiscDialog.h"
-#include "forms/FormGeometry.h"
-#include "forms/PictureBox.h"
-#include "forms/Twips.h"
 #include "ui/frmAbout.h"
 
 #include <QAbstractItemView>
@@ -29,7 +29,6 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace {
@@ -44,8 +43,7 @@ constexpr int RelistDelayMs = 200;
 
 } // namespace
 
-Form1::Form1(Host& host, QWidget* parent)
-    : QMainWindow(parent), m_host(host), CommonDialog1(host)
+Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), CommonDialog1(host)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pellidor"));
@@ -230,12 +228,13 @@ void Form1::showContents(const QString& folder, const FolderContents& contents)
 void Form1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (m_placed)
+    const bool placed = placeOnFirstShow(*this, nullptr, [this] {
+        fitToOuterSize(*this, OuterTwips, ControlsTwips, menuBar()->sizeHint().height());
+        fitToScreen();
+    });
+    if (!placed)
         return;
     m_placed = true;
-    fitToOuterSize(*this, OuterTwips, ControlsTwips, menuBar()->sizeHint().height());
-    fitToScreen();
-    centreWindow(*this);
     if (m_listOnShow)
         QTimer::singleShot(0, this, &Form1::listCurrentFolder);
 }

@@ -1,15 +1,14 @@
 #include "ui/frmAbout.h"
 
 #include "forms/Artwork.h"
-#include "ui/MainFormFont.h"
 #include "forms/FormGeometry.h"
 #include "forms/Twips.h"
+#include "ui/MainFormFont.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-
 
 namespace {
 
@@ -114,12 +113,10 @@ void frmAbout::setVisible(bool visible)
 void frmAbout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
     // Only a shown window knows its frame. The background is wider than the
     // window on purpose and does not count among the controls.
-    fitFixedDialog(*this, OuterTwips, ControlsTwips);
-    centreWindow(*this, parentWidget());
+    placeOnFirstShow(*this, parentWidget(),
+                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
 }
 
 void frmAbout::Form_Load()

@@ -131,9 +131,8 @@ int runWindow(int& argc, char** argv, Host& host)
         break;
     }
 
-    const QString problem = missingDisplay();
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "pellidor: %s\n", problem.toLocal8Bit().constData());
+    if (const Result<void> display = displayAvailable(); !display) {
+        std::fprintf(stderr, "pellidor: %s\n", display.reason().toLocal8Bit().constData());
         return 1;
     }
 

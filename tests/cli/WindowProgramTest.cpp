@@ -137,7 +137,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return readWhole(program + "/converter.pid").endsWith('\n'); },
                           30000));
     EXPECT_FALSE(QFile::exists(input));
-    EXPECT_EQ(journal.entries().size(), 1);
+    const Result<QList<RenameJournal::Entry>> during = journal.entries();
+    ASSERT_TRUE(during) << during.reason().toStdString();
+    EXPECT_EQ(during->size(), 1);
 
     converting.kill(); // SIGKILL: nothing of the program runs any more
     ASSERT_TRUE(converting.waitForFinished(30000));
@@ -158,7 +160,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     ASSERT_TRUE(back) << window.readAllStandardError().toStdString();
     EXPECT_EQ(readWhole(input), QByteArray("the image"));
     EXPECT_FALSE(QFile::exists(temporary));
-    EXPECT_TRUE(journal.entries().isEmpty());
+    const Result<QList<RenameJournal::Entry>> after = journal.entries();
+    ASSERT_TRUE(after) << after.reason().toStdString();
+    EXPECT_TRUE(after->isEmpty());
 }
 #endif
 

@@ -25,8 +25,9 @@ TEST(FileCopy, CopiesEveryByteIntoAnIndependentFile)
     const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 17);
     const QString from = folder.write("a.iso", bytes);
     const QString to = folder.path("b.iso");
-    const FileCopyResult result = copyFileContents(from, to);
-    ASSERT_TRUE(result.copied) << result.failure.toStdString();
+    const Result<FileCopy> result = copyFileContents(from, to);
+    ASSERT_TRUE(result) << result.reason().toStdString();
+    EXPECT_FALSE(result->cancelled);
     EXPECT_EQ(readWhole(to), bytes);
 
     // Never a link: changing the copy leaves the original as it was.
@@ -42,9 +43,9 @@ TEST(FileCopy, NeverReplacesAnExistingFile)
     TempFolder folder;
     const QString from = folder.write("a.iso", "new");
     const QString to = folder.write("b.iso", "old");
-    const FileCopyResult result = copyFileContents(from, to);
-    EXPECT_FALSE(result.copied);
-    EXPECT_FALSE(result.failure.isEmpty());
+    const Result<FileCopy> result = copyFileContents(from, to);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.reason().isEmpty());
     EXPECT_EQ(readWhole(to), "old");
 }
 
@@ -52,14 +53,16 @@ TEST(FileCopy, CancelOrMissingSourceLeavesNoCopy)
 {
     TempFolder folder;
     const QString from = folder.write("a.iso", randomBytes(1024 * 1024));
-    const FileCopyResult cancelled =
+    const Result<FileCopy> cancelled =
         copyFileContents(from, folder.path("b.iso"), [](qint64, qint64) { return false; });
-    EXPECT_FALSE(cancelled.copied);
-    EXPECT_TRUE(cancelled.cancelled);
+    ASSERT_TRUE(cancelled) << cancelled.reason().toStdString();
+    EXPECT_TRUE(cancelled->cancelled);
     EXPECT_FALSE(QFile::exists(folder.path("b.iso")));
 
-    const FileCopyResult missing = copyFileContents(folder.path("none.iso"), folder.path("c.iso"));
-    EXPECT_FALSE(missing.copied);
+    const Result<FileCopy> missing =
+        copyFileContents(folder.path("none.iso"), folder.path("c.iso"));
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.reason().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.path("c.iso")));
 }
 
@@ -73,11 +76,12 @@ TEST(StagedFolder, AppearsOnlyOnCommit)
     TempFolder folder;
     const QString destination = folder.path("out");
     StagedFolder staged(destination);
-    QString failure;
-    ASSERT_TRUE(staged.create(&failure)) << failure.toStdString();
+    const Result<void> made = staged.create();
+    ASSERT_TRUE(made) << made.reason().toStdString();
     QFile(staged.path() + "/x").open(QIODevice::WriteOnly);
     EXPECT_FALSE(QFile::exists(destination));
-    ASSERT_TRUE(staged.commit(false, &failure)) << failure.toStdString();
+    const Result<void> moved = staged.commit(false);
+    ASSERT_TRUE(moved) << moved.reason().toStdString();
     EXPECT_TRUE(QFile::exists(destination + "/x"));
     EXPECT_EQ(entries(folder), QStringList{"out"});
 }
@@ -87,8 +91,7 @@ TEST(StagedFolder, DroppedWithoutCommitLeavesNothing)
     TempFolder folder;
     {
         StagedFolder staged(folder.path("out"));
-        QString failure;
-        ASSERT_TRUE(staged.create(&failure));
+        ASSERT_TRUE(staged.create());
         folder.write(QDir(folder.path()).relativeFilePath(staged.path()) + "/sub/x", "bytes");
     }
     EXPECT_TRUE(entries(folder).isEmpty()) << entries(folder).join(' ').toStdString();
@@ -98,18 +101,20 @@ TEST(StagedFolder, ReplacesAnExistingFolderOnlyWhenAsked)
 {
     TempFolder folder;
     folder.write("out/old", "old");
-    QString failure;
     {
         StagedFolder staged(folder.path("out"));
-        ASSERT_TRUE(staged.create(&failure));
-        EXPECT_FALSE(staged.commit(false, &failure));
+        ASSERT_TRUE(staged.create());
+        const Result<void> refused = staged.commit(false);
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(refused.reason().isEmpty());
     }
     EXPECT_EQ(folder.contents().keys(), QStringList{"out/old"});
 
     StagedFolder staged(folder.path("out"));
-    ASSERT_TRUE(staged.create(&failure));
+    ASSERT_TRUE(staged.create());
     folder.write(QDir(folder.path()).relativeFilePath(staged.path()) + "/new", "new");
-    ASSERT_TRUE(staged.commit(true, &failure)) << failure.toStdString();
+    const Result<void> replaced = staged.commit(true);
+    ASSERT_TRUE(replaced) << replaced.reason().toStdString();
     EXPECT_EQ(folder.contents().keys(), QStringList{"out/new"});
     EXPECT_EQ(entries(folder), QStringList{"out"});
 }

@@ -82,7 +82,12 @@ protected:
         return runner;
     }
 
-    QList<Entry> journal() const { return RenameJournal(journalPath).entries(); }
+    QList<Entry> journal() const
+    {
+        const Result<QList<Entry>> entries = RenameJournal(journalPath).entries();
+        EXPECT_TRUE(entries) << entries.reason().toStdString();
+        return entries ? *entries : QList<Entry>{};
+    }
 
     Entry entryFor(const QString& in) const
     {
@@ -254,7 +259,7 @@ TEST_P(Interrupted, RestoresWhatItSafelyCan)
         folder.write("My Games/z9b8d0r3.iso", "the image");
     if (c.ownThere)
         folder.write("My Games/disc one.iso", "another file");
-    ASSERT_TRUE(RenameJournal(journalPath).add(entry).isEmpty());
+    ASSERT_TRUE(RenameJournal(journalPath).add(entry).ok());
     QLockFile running(entry.lockPath);
     if (c.conversionAlive) {
         ASSERT_TRUE(running.tryLock(0));

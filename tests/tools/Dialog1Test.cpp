@@ -160,7 +160,10 @@ TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
                   GetParam().switches);
     EXPECT_TRUE(QFile::exists(program + "/fileren.bat"));
     EXPECT_FALSE(QFile::exists(program + "/fileren.lock"));
-    EXPECT_TRUE(RenameJournal(RenameJournal::defaultPath()).entries().isEmpty());
+    const Result<QList<RenameJournal::Entry>> journal =
+        RenameJournal(RenameJournal::defaultPath()).entries();
+    ASSERT_TRUE(journal) << journal.reason().toStdString();
+    EXPECT_TRUE(journal->isEmpty());
     EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(program).canonicalPath());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }

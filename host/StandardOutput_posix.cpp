@@ -1,0 +1,4 @@
+#include "host/StandardOutput.h"
+
+// POSIX streams never translate line ends.
+void useBinaryStandardOutput() {}
