@@ -154,7 +154,7 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     ASSERT_TRUE(window.waitForStarted(30000));
     // The record goes only after the rename: wait for both.
     const bool back =
-        waitUntil([&] { return QFile::exists(input) && journal.entries().isEmpty(); }, 30000);
+        waitUntil([&] { return QFile::exists(input) && journal.entries() && journal.entries()->isEmpty(); }, 30000);
     window.kill();
     window.waitForFinished(30000);
     ASSERT_TRUE(back) << window.readAllStandardError().toStdString();
