@@ -4,7 +4,7 @@
 
 // The window program's host: the operating system's services plus Qt's own
 // message box and file dialog, modal over the window the user works in, and
-// wave audio through Qt Multimedia.
+// the host's wave audio (systemWaveAudio).
 class QtHost : public SystemHost
 {
 public:
