@@ -1,15 +1,31 @@
-// Checks a folder of 98 WAV tracks as "Check Disc" does: scan, order, check.
-// WAV headers alone are read, so the tracks' length costs nothing; they are
-// sparse files of half a minute each, on a disc that fits. Beside it, one
-// minute of MP3, which is decoded whole.
+// Checks folders as "Check Disc" and `pellidor-cue --check` do: scan, order,
+// compose, check; beside each check, composing the sheet alone on the same
+// folder, and the ratio of the two. In-process composing reads no audio at
+// all, so for the MP3 folder two more yardsticks stand beside it: reading
+// every byte of the twenty files (the floor of any walk over their frame
+// headers), and the program itself run both ways as a user runs it.
+//
+// 98 WAV tracks: sparse files of half a minute each, whose headers alone
+// tell their length. 20 four-minute MP3 tracks made by lame (CBR and VBR,
+// each with its LAME tag), kept between runs in the temporary directory:
+// their frame headers are walked, nothing is decoded.
 
+#include "bench/BenchFolder.h"
+#include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
-#include "tests/support/TestHost.h"
-#include "core/TrackList.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,35 +44,100 @@ TempFolder& wavFolder()
     return folder;
 }
 
-TempFolder& mp3Folder()
+constexpr int Mp3Tracks = 20;
+
+// Encodes one four-minute tone with lame; false when lame is missing or fails.
+bool encodeFourMinutes(const QString& lame, const QStringList& options, const QString& target)
 {
-    static TempFolder folder;
-    static const bool filled = [] {
-        folder.writeSized("game.iso", 2048LL * 100000);
-        if (canWriteMp3())
-            writeAudio(folder, "Track02.mp3", {TestAudio::Mp3, 44100, 2, 60 * 44100});
-        return true;
-    }();
-    Q_UNUSED(filled);
-    return folder;
+    TempFolder scratch;
+    const QString source =
+        writeAudio(scratch, "source.wav", {TestAudio::WavPcm16, 44100, 2, 240 * 44100});
+    const QString part = target + QStringLiteral(".part");
+    QProcess process;
+    process.start(lame, QStringList{QStringLiteral("--quiet")} << options << source << part);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        return false;
+    QFile::remove(target);
+    return QFile::rename(part, target);
 }
 
+// The MP3 folder, made on the first run and reused by later ones; empty when
+// lame is missing.
+QString mp3Folder()
+{
+    static const QString made = []() -> QString {
+        const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+        if (lame.isEmpty())
+            return {};
+        const QString folder = QDir::temp().filePath(QStringLiteral("pellidor-bench-mp3-1"));
+        QDir().mkpath(folder);
+        const QString cbr = QDir(folder).filePath(QStringLiteral("cbr.mp3.source"));
+        const QString vbr = QDir(folder).filePath(QStringLiteral("vbr.mp3.source"));
+        if (!QFileInfo::exists(cbr) &&
+            !encodeFourMinutes(lame, {QStringLiteral("-b"), QStringLiteral("192")}, cbr))
+            return {};
+        if (!QFileInfo::exists(vbr) &&
+            !encodeFourMinutes(lame, {QStringLiteral("-V"), QStringLiteral("2")}, vbr))
+            return {};
+        for (int i = 0; i < Mp3Tracks; ++i) {
+            const QString track = QDir(folder).filePath(
+                QStringLiteral("Track%1.mp3").arg(i + 2, 2, 10, QLatin1Char('0')));
+            if (!QFileInfo::exists(track) && !QFile::copy(i % 2 ? vbr : cbr, track))
+                return {};
+        }
+        QFile image(QDir(folder).filePath(QStringLiteral("game.iso")));
+        if (!image.open(QIODevice::ReadWrite) || !image.resize(2048LL * 100000))
+            return {};
+        return QDir::toNativeSeparators(folder);
+    }();
+    return made;
+}
+
+void expectTracks(benchmark::State& state, int tracks, int expected)
+{
+    if (tracks != expected)
+        state.SkipWithError("the folder did not yield the tracks it was made with");
+}
+
+// What `pellidor-cue --check` does between reading its arguments and writing.
 void checkFolder(benchmark::State& state, const QString& folder, int expectedTracks)
 {
-    TestHost host;
-    TrackList tracks(host);
+    QuietHost host;
+    int tracks = 0;
     qsizetype problems = 0;
     for (auto _ : state) {
-        tracks.FillArray(folder);
-        tracks.SortTracks();
-        const DiscReport report = checkDisc(tracks, folder, host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        if (!composed)
+            break;
+        tracks = composed->tracks.AudioTotal;
+        const DiscReport report = checkDisc(composed->tracks, folder, host);
+        benchmark::DoNotOptimize(report.toText());
         problems = report.problems.size();
-        benchmark::DoNotOptimize(report.totalSectors);
     }
-    if (tracks.AudioTotal != expectedTracks)
-        state.SkipWithError("the folder did not yield the tracks it was made with");
+    expectTracks(state, tracks, expectedTracks);
     state.counters["problems"] = static_cast<double>(problems);
 }
+
+// The yardstick: the same program composing the sheet alone.
+void composeOnly(benchmark::State& state, const QString& folder, int expectedTracks)
+{
+    QuietHost host;
+    int tracks = 0;
+    for (auto _ : state) {
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        if (!composed)
+            break;
+        tracks = composed->tracks.AudioTotal;
+        benchmark::DoNotOptimize(composed->sheet);
+    }
+    expectTracks(state, tracks, expectedTracks);
+}
+
+void ComposeNinetyEightWavTracks(benchmark::State& state)
+{
+    composeOnly(state, wavFolder().path(), 98);
+}
+BENCHMARK(ComposeNinetyEightWavTracks)->Unit(benchmark::kMillisecond);
 
 void CheckNinetyEightWavTracks(benchmark::State& state)
 {
@@ -64,16 +145,149 @@ void CheckNinetyEightWavTracks(benchmark::State& state)
 }
 BENCHMARK(CheckNinetyEightWavTracks)->Unit(benchmark::kMillisecond);
 
-void CheckOneMinuteOfMp3(benchmark::State& state)
+void ComposeTwentyMp3Tracks(benchmark::State& state)
 {
-    if (!canWriteMp3()) {
-        state.SkipWithError("this libsndfile cannot write MP3");
+    if (mp3Folder().isEmpty()) {
+        state.SkipWithError("lame is not installed");
         return;
     }
-    checkFolder(state, mp3Folder().path(), 1);
+    composeOnly(state, mp3Folder(), Mp3Tracks);
 }
-BENCHMARK(CheckOneMinuteOfMp3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComposeTwentyMp3Tracks)->Unit(benchmark::kMillisecond);
+
+void CheckTwentyMp3Tracks(benchmark::State& state)
+{
+    if (mp3Folder().isEmpty()) {
+        state.SkipWithError("lame is not installed");
+        return;
+    }
+    checkFolder(state, mp3Folder(), Mp3Tracks);
+}
+BENCHMARK(CheckTwentyMp3Tracks)->Unit(benchmark::kMillisecond);
+
+// The programs as a user runs them: `pellidor-cue FOLDER` writes the sheet,
+// `pellidor-cue --check FOLDER` the report; both start the same way.
+void runProgram(benchmark::State& state, const QStringList& arguments)
+{
+    if (mp3Folder().isEmpty()) {
+        state.SkipWithError("lame is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(PELLIDOR_CUE), QStringList(arguments) << mp3Folder());
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+            state.SkipWithError("pellidor-cue did not finish");
+            return;
+        }
+    }
+}
+
+void ComposeTwentyMp3TracksInTheProgram(benchmark::State& state)
+{
+    runProgram(state, {});
+}
+BENCHMARK(ComposeTwentyMp3TracksInTheProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CheckTwentyMp3TracksInTheProgram(benchmark::State& state)
+{
+    runProgram(state, {QStringLiteral("--check")});
+}
+BENCHMARK(CheckTwentyMp3TracksInTheProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of any check that looks at every frame header: reading every byte
+// of the twenty files once.
+void ReadTwentyMp3Files(benchmark::State& state)
+{
+    if (mp3Folder().isEmpty()) {
+        state.SkipWithError("lame is not installed");
+        return;
+    }
+    std::vector<QString> paths;
+    for (int i = 0; i < Mp3Tracks; ++i) {
+        paths.push_back(
+            QDir(mp3Folder())
+                .filePath(QStringLiteral("Track%1.mp3").arg(i + 2, 2, 10, QLatin1Char('0'))));
+    }
+    std::vector<char> piece(1 << 18);
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (const QString& path : paths) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                continue;
+            for (qint64 got; (got = file.read(piece.data(), qint64(piece.size()))) > 0;)
+                total += got;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(ReadTwentyMp3Files)->Unit(benchmark::kMillisecond);
+
+// Prints each check against its yardstick once all have run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            // With repetitions, the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+                continue;
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_seconds[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit,
+                                                     run.GetAdjustedCPUTime() / unit};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        // CPU time beside real time: on a busy machine the wall clock mostly
+        // measures the wait for a core. A program's run counts in real time only.
+        const auto print = [this](const std::string& what, const std::string& against,
+                                  bool withCpu = true) {
+            const auto figure = m_seconds.find(what);
+            const auto yardstick = m_seconds.find(against);
+            if (figure == m_seconds.end() || yardstick == m_seconds.end())
+                return;
+            std::printf("%s %.2f ms against %s %.2f ms: ratio %.2f", what.c_str(),
+                        figure->second.real * 1e3, against.c_str(), yardstick->second.real * 1e3,
+                        figure->second.real / yardstick->second.real);
+            if (withCpu) {
+                std::printf(" (CPU %.2f ms against %.2f ms: %.2f)", figure->second.cpu * 1e3,
+                            yardstick->second.cpu * 1e3,
+                            figure->second.cpu / yardstick->second.cpu);
+            }
+            std::printf("\n");
+        };
+        print("CheckNinetyEightWavTracks", "ComposeNinetyEightWavTracks");
+        print("CheckTwentyMp3Tracks", "ComposeTwentyMp3Tracks");
+        print("CheckTwentyMp3Tracks", "ReadTwentyMp3Files");
+        print("CheckTwentyMp3TracksInTheProgram", "ComposeTwentyMp3TracksInTheProgram", false);
+    }
+
+private:
+    struct Times
+    {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_seconds;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

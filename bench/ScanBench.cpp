@@ -3,7 +3,6 @@
 
 #include "bench/BenchFolder.h"
 #include "core/CueSheet.h"
-#include "core/TrackList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +14,13 @@ void ScanOrderCompose(benchmark::State& state)
 {
     const QString folder = bigFolder();
     QuietHost host;
-    TrackList tracks(host);
+    int tracks = 0;
     for (auto _ : state) {
-        tracks.FillArray(folder);
-        tracks.SortTracks();
-        benchmark::DoNotOptimize(GenerateCue(tracks, folder, host));
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        tracks = composed ? composed->tracks.AudioTotal : 0;
+        benchmark::DoNotOptimize(composed);
     }
-    if (tracks.AudioTotal != 98)
+    if (tracks != 98)
         state.SkipWithError("the folder did not yield 98 tracks");
 }
 BENCHMARK(ScanOrderCompose)->Unit(benchmark::kMillisecond);

@@ -47,6 +47,26 @@ int dataSectorSize(qint64 length, const QByteArray& start)
     return 2048;
 }
 
+QString dataFileType()
+{
+    return QStringLiteral("BINARY");
+}
+
+QString dataTrackMode(int sectorSize)
+{
+    return QStringLiteral("MODE1/%1").arg(sectorSize);
+}
+
+QString audioFileType(const QString& name)
+{
+    return name.endsWith(QLatin1Char('3')) ? QStringLiteral("MP3") : QStringLiteral("WAVE");
+}
+
+QString audioTrackMode()
+{
+    return QStringLiteral("AUDIO");
+}
+
 std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folder, Host& host)
 {
     if (!checkName(tracks.DataImageName, host))
@@ -69,26 +89,37 @@ std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folde
         ambiguous ? host.readFileStart(imagePath, cdSyncPattern().size()) : QByteArray();
 
     QString sheet;
-    sheet += QStringLiteral("FILE \"") + tracks.DataImageName + QStringLiteral("\" BINARY") +
-             LineEnd;
-    sheet += QStringLiteral("  TRACK 01 MODE1/") +
-             QString::number(dataSectorSize(*length, start)) + LineEnd;
+    sheet += QStringLiteral("FILE \"") + tracks.DataImageName + QStringLiteral("\" ") +
+             dataFileType() + LineEnd;
+    sheet +=
+        QStringLiteral("  TRACK 01 ") + dataTrackMode(dataSectorSize(*length, start)) + LineEnd;
     sheet += QStringLiteral("      INDEX 01 00:00:00") + LineEnd;
     sheet += QStringLiteral("      POSTGAP 00:02:00") + LineEnd;
 
     for (int k = 0; k < tracks.AudioTotal; ++k) {
         const QString& name = tracks.AudioNames[k];
         const int n = k + 2;
-        sheet += QStringLiteral("FILE \"") + name + QLatin1Char('"') +
-                 (name.endsWith(QLatin1Char('3')) ? QStringLiteral(" MP3") : QStringLiteral(" WAVE")) +
+        sheet += QStringLiteral("FILE \"") + name + QStringLiteral("\" ") + audioFileType(name) +
                  LineEnd;
         sheet += QStringLiteral("  TRACK ") + (n < 10 ? QStringLiteral("0") : QString()) +
-                 QString::number(n) + QStringLiteral(" AUDIO") + LineEnd;
+                 QString::number(n) + QLatin1Char(' ') + audioTrackMode() + LineEnd;
         if (k == 0)
             sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
         sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
     }
     return sheet;
+}
+
+std::optional<ComposedFolder> composeFolder(const QString& folder, Host& host)
+{
+    TrackList tracks(host);
+    if (!tracks.FillArray(folder))
+        return std::nullopt;
+    tracks.SortTracks();
+    std::optional<QString> sheet = GenerateCue(tracks, folder, host);
+    if (!sheet)
+        return std::nullopt;
+    return ComposedFolder{std::move(tracks), std::move(*sheet)};
 }
 
 QByteArray cueFileBytes(const QString& sheet)

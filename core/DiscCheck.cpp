@@ -75,7 +75,7 @@ void checkShortest(DiscReport& report, const DiscReport::Track& track, bool shor
 DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const QString& folder,
                                  const Host& host)
 {
-    DiscReport::Track track{1, name, QStringLiteral("BINARY"), {}, {}};
+    DiscReport::Track track{1, name, dataFileType(), {}, {}};
     const QString path = joinPath(folder, name);
     const std::optional<qint64> length = host.fileLength(path);
     if (!length) {
@@ -84,11 +84,10 @@ DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const 
         return track;
     }
 
-    // The same rule as the sheet's, so both name the same sector size.
     const QByteArray sync = cdSyncPattern();
     const QByteArray start = host.readFileStart(path, sync.size());
     const int sectorSize = dataSectorSize(*length, start);
-    track.mode = QStringLiteral("MODE1/%1").arg(sectorSize);
+    track.mode = dataTrackMode(sectorSize);
     track.sectors = quotientRoundedUp(*length, sectorSize);
 
     if (*length % sectorSize != 0) {
@@ -147,14 +146,33 @@ void checkFormat(DiscReport& report, const DiscReport::Track& track, const Audio
                           .arg(track.file, describe(info)));
 }
 
+// What a WAV's header hides from the format check: the header's own form,
+// and whether the file still holds all the sound the header announces.
+void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const AudioFileInfo& info)
+{
+    if (info.extensible) {
+        report.addProblem(DiscReport::Error, track.number,
+                          QStringLiteral("%1 has the extensible WAV header (format 0xFFFE) instead "
+                                         "of the plain PCM one: burning programs refuse it as "
+                                         "\"not PCM\" whatever it holds. Save it again as a plain "
+                                         "PCM WAV.")
+                              .arg(track.file));
+    }
+    if (info.declaredDataBytes > info.presentDataBytes) {
+        report.addProblem(DiscReport::Error, track.number,
+                          QStringLiteral("%1 is cut off: its header announces %2 bytes of sound, "
+                                         "but the file holds only %3 of them. Copy it again "
+                                         "from where it came from.")
+                              .arg(track.file, DiscReport::grouped(info.declaredDataBytes),
+                                   DiscReport::grouped(info.presentDataBytes)));
+    }
+}
+
 DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString& name,
                                   const QString& folder, const Host& host)
 {
-    // The sheet's own rule for the file type.
-    const bool listedAsMp3 = name.endsWith(QLatin1Char('3'));
-    DiscReport::Track track{number, name,
-                            listedAsMp3 ? QStringLiteral("MP3") : QStringLiteral("WAVE"),
-                            QStringLiteral("AUDIO"), {}};
+    DiscReport::Track track{number, name, audioFileType(name), audioTrackMode(), {}};
+    const bool listedAsMp3 = track.type == QLatin1String("MP3");
 
     const AudioFileInfo info = host.audioFileInfo(joinPath(folder, name));
     if (info.container == AudioFileInfo::Unreadable) {
@@ -172,6 +190,8 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
     const bool asListed = checkContainer(report, track, info, listedAsMp3);
     if (asListed)
         checkFormat(report, track, info, listedAsMp3);
+    if (asListed && !listedAsMp3)
+        checkWavHeader(report, track, info);
 
     // Other rates count at the length a conversion to 44.1 kHz gives them.
     const qint64 cdFrames = quotientRoundedUp(info.frames * CdRate, info.sampleRate);
@@ -216,15 +236,71 @@ void checkCapacity(DiscReport& report)
     }
 }
 
+void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& folder,
+                  const Host& host)
+{
+    if (!tracks.LeftOut.isEmpty()) {
+        report.addProblem(
+            DiscReport::Warning, 0,
+            QStringLiteral("A cue sheet holds at most 99 tracks, so the sheet leaves out %1: %2.")
+                .arg(tracks.LeftOut.size() == 1
+                         ? QStringLiteral("1 audio file")
+                         : QStringLiteral("%1 audio files").arg(tracks.LeftOut.size()),
+                     tracks.LeftOut.join(QStringLiteral(", "))));
+    }
+
+    QStringList unlisted;
+    for (const QStringList& names : host.listFolder(folder, unlistedAudioExtensions()))
+        unlisted += names;
+    if (unlisted.isEmpty())
+        return;
+    sortForListing(unlisted);
+    const QString them = unlisted.size() == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    report.addProblem(DiscReport::Warning, 0,
+                      QStringLiteral("The sheet leaves out %1: only WAV and MP3 files become "
+                                     "tracks. Convert %2 to 44.1 kHz 16-bit stereo WAV to put "
+                                     "%2 on the disc.")
+                          .arg(unlisted.join(QStringLiteral(", ")), them));
+}
+
 } // namespace
+
+QStringList unlistedAudioExtensions()
+{
+    // By name alone: opening every file of a large folder to ask the audio
+    // library would cost far more than the check itself.
+    return {QStringLiteral("aac"),  QStringLiteral("aif"),  QStringLiteral("aifc"),
+            QStringLiteral("aiff"), QStringLiteral("ape"),  QStringLiteral("au"),
+            QStringLiteral("caf"),  QStringLiteral("flac"), QStringLiteral("m4a"),
+            QStringLiteral("mka"),  QStringLiteral("mp2"),  QStringLiteral("mpc"),
+            QStringLiteral("oga"),  QStringLiteral("ogg"),  QStringLiteral("opus"),
+            QStringLiteral("w64"),  QStringLiteral("wma"),  QStringLiteral("wv")};
+}
 
 DiscReport checkDisc(const TrackList& tracks, const QString& folder, const Host& host)
 {
+    return *checkDisc(tracks, folder, host, {});
+}
+
+std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
+                                    const Host& host, const DiscCheckProgress& progress)
+{
+    const int trackCount = 1 + tracks.AudioTotal;
+    const auto goOn = [&](int number, const QString& file) {
+        return !progress || progress(number, trackCount, file);
+    };
+
     DiscReport report;
     report.folder = folder;
+    if (!goOn(1, tracks.DataImageName))
+        return std::nullopt;
     report.tracks.append(checkDataTrack(report, tracks.DataImageName, folder, host));
-    for (int k = 0; k < tracks.AudioTotal; ++k)
-        report.tracks.append(checkAudioTrack(report, k + 2, tracks.AudioNames[k], folder, host));
+    for (int k = 0; k < tracks.AudioTotal; ++k) {
+        const QString& name = tracks.AudioNames[k];
+        if (!goOn(k + 2, name))
+            return std::nullopt;
+        report.tracks.append(checkAudioTrack(report, k + 2, name, folder, host));
+    }
 
     report.postgapSectors = DiscReport::GapSectors;
     report.pregapSectors = tracks.AudioTotal > 0 ? DiscReport::GapSectors : 0;
@@ -232,5 +308,6 @@ DiscReport checkDisc(const TrackList& tracks, const QString& folder, const Host&
     for (const DiscReport::Track& track : report.tracks)
         report.totalSectors += track.sectors.value_or(0);
     checkCapacity(report);
+    checkLeftOut(report, tracks, folder, host);
     return report;
 }

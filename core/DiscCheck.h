@@ -3,14 +3,32 @@
 #include "core/DiscReport.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 class Host;
 class TrackList;
 
+// Told before each track is checked: the track's number, the number of
+// tracks, and its file. Returns false to stop the check there.
+using DiscCheckProgress = std::function<bool(int track, int trackCount, const QString& file)>;
+
 // Checks the disc whose sheet GenerateCue makes from `tracks` (scanned and
 // ordered) in `folder`: the data image's sector size and sync pattern, each
-// audio file's format and length, every track's 4-second minimum, and the
-// disc's length against 74- and 80-minute blanks. Reads the image's length and
-// first bytes and the audio headers through `host` (MP3 files are decoded
-// whole); shows no notice and changes nothing.
+// audio file's format, header and length, every track's 4-second minimum, the
+// disc's length against 74- and 80-minute blanks, the audio names the 99-track
+// limit dropped and the audio files the sheet cannot list. Reads the folder's
+// listing, the image's length and first bytes and the audio headers through
+// `host`'s const methods only (an MP3's frame headers; a damaged MP3 is decoded
+// whole), so it may run on any thread the host's reads are safe on; shows no
+// notice and changes nothing.
 DiscReport checkDisc(const TrackList& tracks, const QString& folder, const Host& host);
+
+// The same check, telling `progress` before each track; nothing when it stopped.
+std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
+                                    const Host& host, const DiscCheckProgress& progress);
+
+// Extensions (lower case, no dot) of the audio files a cue sheet leaves out:
+// audio in other formats than WAV and MP3.
+QStringList unlistedAudioExtensions();

@@ -11,42 +11,25 @@ QString padded(const QString& text, int width)
     return text.leftJustified(width, QLatin1Char(' '));
 }
 
-QString tableRow(const QString& track, const QString& type, const QString& mode,
-                 const QString& length, const QString& sectors, const QString& file)
+QString tableLine(const DiscReport::Row& row)
 {
-    const QString row = padded(track, 7) + padded(type, 8) + padded(mode, 12) + padded(length, 10) +
-                        sectors.rightJustified(7, QLatin1Char(' ')) + QStringLiteral("  ") + file;
-    // Gap and total rows name no file.
-    QString trimmed = row;
-    while (trimmed.endsWith(QLatin1Char(' ')))
-        trimmed.chop(1);
-    return trimmed + QLatin1Char('\n');
+    QString line = padded(row.number, 7) + padded(row.type, 8) + padded(row.mode, 12) +
+                   padded(row.length, 10) + row.sectors.rightJustified(7, QLatin1Char(' ')) +
+                   QStringLiteral("  ") + row.file;
+    // Gap rows name no file.
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line + QLatin1Char('\n');
 }
 
-QString gapRow(const QString& name, qint64 sectors)
+DiscReport::Row gapRow(const QString& name, qint64 sectors)
 {
-    return tableRow({}, name, {}, DiscReport::sectorTime(sectors), DiscReport::grouped(sectors),
-                    {});
+    return {0, {}, name, {}, DiscReport::sectorTime(sectors), DiscReport::grouped(sectors), {}};
 }
 
 QString trackNumber(int number)
 {
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
-}
-
-QString blankLine(const DiscReport& report, int minutes, qint64 capacity)
-{
-    const QString blank = QStringLiteral("%1-minute blank (%2): ")
-                              .arg(minutes)
-                              .arg(DiscReport::sectorCount(capacity));
-    const qint64 room = report.roomLeft(capacity);
-    if (room < 0) {
-        return blank + QStringLiteral("%1 too long (%2 over)\n")
-                           .arg(DiscReport::sectorTime(room), DiscReport::sectorCount(-room));
-    }
-    return blank + QStringLiteral("%1%2 left (%3)\n")
-                       .arg(report.totalKnown() ? QString() : QStringLiteral("at most "),
-                            DiscReport::sectorTime(room), DiscReport::sectorCount(room));
 }
 
 } // namespace
@@ -82,41 +65,89 @@ void DiscReport::addProblem(Severity severity, int track, const QString& text)
     problems.insert(std::upper_bound(problems.begin(), problems.end(), problem, before), problem);
 }
 
+QList<DiscReport::Row> DiscReport::rows() const
+{
+    QList<Row> rows;
+    for (const Track& track : tracks) {
+        if (track.number == 2 && pregapSectors > 0)
+            rows.append(gapRow(QStringLiteral("pregap"), pregapSectors));
+        const bool known = track.sectors.has_value();
+        rows.append({track.number, trackNumber(track.number), track.type, track.mode,
+                     known ? sectorTime(*track.sectors) : QStringLiteral("unknown"),
+                     known ? grouped(*track.sectors) : QStringLiteral("?"), track.file});
+        if (track.number == 1)
+            rows.append(gapRow(QStringLiteral("postgap"), postgapSectors));
+    }
+    return rows;
+}
+
+QString DiscReport::totalText() const
+{
+    return (totalKnown() ? QString() : QStringLiteral("at least ")) +
+           QStringLiteral("%1 (%2)").arg(sectorTime(totalSectors), sectorCount(totalSectors));
+}
+
+QString DiscReport::blankCaption(qint64 capacity)
+{
+    return QStringLiteral("%1-minute blank (%2)")
+        .arg(capacity / (60 * SectorsPerSecond))
+        .arg(sectorCount(capacity));
+}
+
+QString DiscReport::roomText(qint64 capacity) const
+{
+    // With a length unknown the total is a lower bound, so the room left is
+    // an upper one and an overrun again a lower one.
+    const bool known = totalKnown();
+    const qint64 room = roomLeft(capacity);
+    if (room < 0) {
+        return (known ? QString() : QStringLiteral("at least ")) +
+               QStringLiteral("%1 too long (%2 over)").arg(sectorTime(room), sectorCount(-room));
+    }
+    return (known ? QString() : QStringLiteral("at most ")) +
+           QStringLiteral("%1 left (%2)").arg(sectorTime(room), sectorCount(room));
+}
+
+QString DiscReport::unknownLengthText() const
+{
+    QStringList unknown;
+    for (const Track& track : tracks) {
+        if (!track.sectors)
+            unknown.append(trackNumber(track.number));
+    }
+    if (unknown.isEmpty())
+        return {};
+    return (unknown.size() == 1 ? QStringLiteral("The disc is longer still: the total leaves out "
+                                                 "track %1, whose length is unknown.")
+                                : QStringLiteral("The disc is longer still: the total leaves out "
+                                                 "tracks %1, whose lengths are unknown."))
+        .arg(unknown.join(QStringLiteral(", ")));
+}
+
+QString DiscReport::noProblemsText()
+{
+    return QStringLiteral("No problems found.");
+}
+
 QString DiscReport::toText() const
 {
     QString text = QStringLiteral("Disc check of %1\n\n").arg(folder);
-    text += tableRow(QStringLiteral("Track"), QStringLiteral("Type"), QStringLiteral("Mode"),
-                     QStringLiteral("Length"), QStringLiteral("Sectors"), QStringLiteral("File"));
-    QStringList unknown;
-    for (const Track& track : tracks) {
-        if (track.number == 2 && pregapSectors > 0)
-            text += gapRow(QStringLiteral("pregap"), pregapSectors);
-        const bool known = track.sectors.has_value();
-        if (!known)
-            unknown.append(trackNumber(track.number));
-        text += tableRow(trackNumber(track.number), track.type, track.mode,
-                         known ? sectorTime(*track.sectors) : QStringLiteral("unknown"),
-                         known ? grouped(*track.sectors) : QStringLiteral("?"), track.file);
-        if (track.number == 1)
-            text += gapRow(QStringLiteral("postgap"), postgapSectors);
-    }
-    text += tableRow(QStringLiteral("Total"), {}, {}, sectorTime(totalSectors),
-                     grouped(totalSectors), {});
-    if (!unknown.isEmpty()) {
-        text += (unknown.size() == 1
-                     ? QStringLiteral("The disc is longer still: the total leaves out track %1, "
-                                      "whose length is unknown.\n")
-                     : QStringLiteral("The disc is longer still: the total leaves out tracks %1, "
-                                      "whose lengths are unknown.\n"))
-                    .arg(unknown.join(QStringLiteral(", ")));
-    }
-    text += QLatin1Char('\n');
-    text += blankLine(*this, 74, Blank74Sectors);
-    text += blankLine(*this, 80, Blank80Sectors);
+    text +=
+        tableLine({0, QStringLiteral("Track"), QStringLiteral("Type"), QStringLiteral("Mode"),
+                   QStringLiteral("Length"), QStringLiteral("Sectors"), QStringLiteral("File")});
+    for (const Row& row : rows())
+        text += tableLine(row);
+    text += QStringLiteral("\nTotal: ") + totalText() + QLatin1Char('\n');
+    const QString unknown = unknownLengthText();
+    if (!unknown.isEmpty())
+        text += unknown + QLatin1Char('\n');
+    for (const qint64 capacity : {Blank74Sectors, Blank80Sectors})
+        text +=
+            blankCaption(capacity) + QStringLiteral(": ") + roomText(capacity) + QLatin1Char('\n');
     text += QLatin1Char('\n');
 
     if (problems.isEmpty())
-        return text + QStringLiteral("No problems found.\n");
+        return text + noProblemsText() + QLatin1Char('\n');
     text += QStringLiteral("Problems, worst first:\n");
     for (const Problem& problem : problems)
         text += padded(severityName(problem.severity), 13) + problem.text + QLatin1Char('\n');

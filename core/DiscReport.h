@@ -35,6 +35,19 @@ public:
         std::optional<qint64> sectors;
     };
 
+    // One line of the table of tracks, as texts: a track, or the gap before
+    // or after one.
+    struct Row
+    {
+        int track = 0;  // the track's number; 0 for a gap
+        QString number; // "01"; empty for a gap
+        QString type;   // the file type, or "postgap" / "pregap"
+        QString mode;
+        QString length;  // "mm:ss:ff", or "unknown"
+        QString sectors; // "1,207", or "?"
+        QString file;    // empty for a gap
+    };
+
     static constexpr qint64 SectorsPerSecond = 75;
     static constexpr qint64 GapSectors = 2 * SectorsPerSecond;
     static constexpr qint64 ShortestTrackSectors = 4 * SectorsPerSecond;
@@ -61,6 +74,22 @@ public:
     // Adds a problem where the order puts it: worst first, then by track (the
     // disc's own first), then in the order found.
     void addProblem(Severity severity, int track, const QString& text);
+
+    // The texts of the report, for every way of showing it.
+    // The table: the tracks in the sheet's order with the gaps between them.
+    QList<Row> rows() const;
+    // "00:16:07 (1,207 sectors)"; "at least ..." when a length is unknown.
+    QString totalText() const;
+    // "74-minute blank (333,000 sectors)".
+    static QString blankCaption(qint64 capacity);
+    // The room left on a blank or the disc's overrun: "73:43:68 left (331,793
+    // sectors)", "00:02:00 too long (150 sectors over)". With a length unknown
+    // the room is an upper bound ("at most") and an overrun a lower one ("at least").
+    QString roomText(qint64 capacity) const;
+    // The sentence naming the tracks whose length is unknown; empty when none is.
+    QString unknownLengthText() const;
+    // Shown instead of the problems when there are none.
+    static QString noProblemsText();
 
     // The whole report as plain text, lines ended by '\n': the table of
     // tracks and gaps, the total against both blanks, then the problems.

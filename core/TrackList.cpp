@@ -27,20 +27,20 @@ bool TrackList::FillArray(const QString& folder)
         return false;
     }
 
-    bool full = false;
+    LeftOut.clear();
     for (const QStringList* names : {&listed[2], &listed[3]}) {
         for (const QString& name : *names) {
             if (AudioCount == AudioLimit) {
-                m_host.ShowNotice(QStringLiteral("Error: Cue Sheet can only contain 99 tracks"),
-                                  NoticeWarning, QStringLiteral("Too Many Tracks"));
-                full = true;
-                break;
+                if (LeftOut.isEmpty()) {
+                    m_host.ShowNotice(QStringLiteral("Error: Cue Sheet can only contain 99 tracks"),
+                                      NoticeWarning, QStringLiteral("Too Many Tracks"));
+                }
+                LeftOut.append(name);
+                continue;
             }
             AudioNames[AudioCount] = name;
             ++AudioCount;
         }
-        if (full)
-            break;
     }
 
     AudioTotal = AudioCount;

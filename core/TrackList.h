@@ -6,7 +6,7 @@
 class Host;
 
 // The tracks of one disc in a folder: one data image and the audio tracks that
-// follow it. Owned by the main window for the whole run.
+// follow it.
 class TrackList
 {
 public:
@@ -21,7 +21,7 @@ public:
     // Scans `folder` for the first ISO (else the first RAW) image and for all
     // WAV, then all MP3 names. Without an image it shows a notice and returns
     // false, leaving the audio names and total as they were. More than 98 audio
-    // names raise one notice and keep the first 98.
+    // names raise one notice and keep the first 98; LeftOut names the rest.
     bool FillArray(const QString& folder);
 
     // Orders the first AudioTotal audio names ordinally by their 16-bit codes.
@@ -31,6 +31,8 @@ public:
     QStringList AudioNames;
     qint16 AudioCount = 0;
     qint16 AudioTotal = 100;
+    // Audio names past the 98th, in the order the scan met them (WAV first).
+    QStringList LeftOut;
 
 private:
     Host& m_host;

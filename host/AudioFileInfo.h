@@ -20,5 +20,12 @@ struct AudioFileInfo
     int pcmBits = 0;    // bits per sample of integer PCM; 0 for any other encoding
     int sampleRate = 0; // frames per second
     int channels = 0;
-    qint64 frames = 0;  // sample frames; an MP3's are counted by decoding it whole
+    qint64 frames = 0;  // sample frames; an MP3's as libsndfile's decoder yields them
+
+    // WAV only: the extensible header (format tag 0xFFFE) in place of plain
+    // PCM's, and the data chunk's size as its header declares it against the
+    // bytes of it the file holds (both -1 where there is no data chunk).
+    bool extensible = false;
+    qint64 declaredDataBytes = -1;
+    qint64 presentDataBytes = -1;
 };

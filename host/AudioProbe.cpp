@@ -1,55 +1,16 @@
 #include "host/AudioProbe.h"
 
-#include <QFile>
+#include "host/Mp3Length.h"
+#include "host/RegularFile.h"
 
-#include <sndfile.h>
-
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sndfile.h>
 #include <vector>
 
 namespace {
-
-// libsndfile reads through QFile, so that a name in any script opens on every
-// host (its own path functions take 8-bit names).
-QFile& fileOf(void* user)
-{
-    return *static_cast<QFile*>(user);
-}
-
-sf_count_t lengthOf(void* user)
-{
-    return fileOf(user).size();
-}
-
-sf_count_t seekTo(sf_count_t offset, int whence, void* user)
-{
-    QFile& file = fileOf(user);
-    qint64 target = offset;
-    if (whence == SEEK_CUR)
-        target += file.pos();
-    else if (whence == SEEK_END)
-        target += file.size();
-    if (target < 0 || !file.seek(target))
-        return -1;
-    return file.pos();
-}
-
-sf_count_t readInto(void* buffer, sf_count_t count, void* user)
-{
-    const qint64 got = fileOf(user).read(static_cast<char*>(buffer), count);
-    return got < 0 ? 0 : got;
-}
-
-sf_count_t writeNothing(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t positionOf(void* user)
-{
-    return fileOf(user).pos();
-}
 
 struct SoundCloser
 {
@@ -94,6 +55,7 @@ AudioFileInfo::Container containerOf(int container, int encoding)
 // Counts the frames by decoding them; sets the reason when decoding fails.
 void decodeWhole(SNDFILE* sound, AudioFileInfo& info)
 {
+    sf_seek(sound, 0, SEEK_SET);
     // The MPEG decoder yields floats, so reading floats converts nothing.
     constexpr sf_count_t Chunk = 8192;
     std::vector<float> buffer(static_cast<std::size_t>(Chunk * info.channels));
@@ -107,24 +69,80 @@ void decodeWhole(SNDFILE* sound, AudioFileInfo& info)
     }
 }
 
+quint32 littleEndian32(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
+// The data chunk's declared size against the bytes of it present. libsndfile
+// quietly counts only what is present, so a cut-off copy looks whole to it.
+void readDataChunk(const RegularFile& file, AudioFileInfo& info)
+{
+    char head[12];
+    if (file.readAt(0, head, 12) != 12 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return;
+    for (qint64 at = 12; at + 8 <= file.size();) {
+        char chunk[8];
+        if (file.readAt(at, chunk, 8) != 8)
+            return;
+        const qint64 size = littleEndian32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            info.declaredDataBytes = size;
+            info.presentDataBytes = qMin(size, file.size() - at - 8);
+            return;
+        }
+        at += 8 + size + (size & 1);
+    }
+}
+
+// The exact length from the frame headers; false when only decoding tells it.
+bool measureMp3(const RegularFile& file, AudioFileInfo& info)
+{
+    const Mp3Length length =
+        Mp3Length::measure(file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) {
+            return static_cast<std::int64_t>(file.readAt(offset, to, count));
+        });
+    if (length.verdict != Mp3Length::Exact)
+        return false;
+    info.sampleRate = length.sampleRate;
+    info.channels = length.channels;
+    info.frames = length.frames;
+    return true;
+}
+
 } // namespace
 
 AudioFileInfo probeAudioFile(const QString& path)
 {
     AudioFileInfo info;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const RegularFile file(path);
+    if (!file.isOpen()) {
         info.reason = file.errorString();
         return info;
     }
 
-    SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
+    // libsndfile reads the file already checked, so nothing can be swapped in
+    // between; a name in any script opens on every host this way. It gets a
+    // copy of the descriptor to own, since it closes the one it is given when
+    // it does not recognise the file, whatever it is told.
     SF_INFO format{};
+    const int copy = file.duplicateDescriptor();
     const std::unique_ptr<SNDFILE, SoundCloser> sound(
-        sf_open_virtual(&io, SFM_READ, &format, &file));
+        copy >= 0 ? sf_open_fd(copy, SFM_READ, &format, SF_TRUE) : nullptr);
     if (!sound) {
-        info.container = AudioFileInfo::NotAudio;
         info.reason = QString::fromUtf8(sf_strerror(nullptr));
+        // By descriptor libsndfile misses an MP3 behind an ID3v2 tag with a
+        // footer; by name it falls back on the extension and decodes it, to
+        // the length the frame walk finds.
+        if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && measureMp3(file, info)) {
+            info.container = AudioFileInfo::Mp3;
+            info.formatName = libraryName(SF_FORMAT_MPEG);
+            info.encodingName = libraryName(SF_FORMAT_MPEG_LAYER_III);
+            info.reason.clear();
+        } else {
+            info.container = AudioFileInfo::NotAudio;
+        }
         return info;
     }
 
@@ -137,7 +155,12 @@ AudioFileInfo probeAudioFile(const QString& path)
     info.sampleRate = format.samplerate;
     info.channels = format.channels;
     info.frames = format.frames;
-    if (container == SF_FORMAT_MPEG)
+    if (info.container == AudioFileInfo::Wav) {
+        info.extensible = container == SF_FORMAT_WAVEX;
+        readDataChunk(file, info);
+    }
+    if (container == SF_FORMAT_MPEG &&
+        (info.container != AudioFileInfo::Mp3 || !measureMp3(file, info)))
         decodeWhole(sound.get(), info);
     return info;
 }

@@ -1,22 +1,27 @@
 // SystemHost: reading a file's length and first bytes.
 
+#include "host/RegularFile.h"
 #include "host/SystemHost.h"
 
-#include <QFile>
-#include <QFileInfo>
-
+// Both open only what is a regular file when opened, so a FIFO swapped in for
+// the image cannot hold up a disc check.
 std::optional<qint64> SystemHost::fileLength(const QString& path) const
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    const RegularFile file(path);
+    if (!file.isOpen())
         return std::nullopt;
     return file.size();
 }
 
 QByteArray SystemHost::readFileStart(const QString& path, qint64 count) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile file(path);
+    if (!file.isOpen() || count <= 0)
         return {};
-    return file.read(count);
+    QByteArray bytes(qMin(count, file.size()), Qt::Uninitialized);
+    const qint64 got = file.readAt(0, bytes.data(), bytes.size());
+    if (got < 0)
+        return {};
+    bytes.truncate(got);
+    return bytes;
 }

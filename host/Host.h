@@ -75,7 +75,9 @@ struct ProgramVersion
 // modal answers. The window program, the command-line front and the tests each
 // hand their own implementation to the forms and to the core.
 // Paths are in the host's native form (native separators); a folder ends with
-// a separator only at a root.
+// a separator only at a root. The const queries only read and are safe to call
+// from a worker thread (the disc check runs on one); everything else, the
+// modal answers above all, belongs to the user-interface thread.
 class Host
 {
 public:
@@ -111,15 +113,18 @@ public:
     virtual FolderAccess folderAccess(const QString& folder) const = 0;
 
     // Length in bytes of a regular file that can be opened for reading;
-    // nothing when it is missing, not a file, or unreadable.
+    // nothing when it is missing, not a regular file, or unreadable. Never
+    // waits on a FIFO or device.
     virtual std::optional<qint64> fileLength(const QString& path) const = 0;
 
-    // Up to `count` bytes from the start of a file; empty when unreadable.
+    // Up to `count` bytes from the start of a regular file; empty when
+    // unreadable or not a regular file. Never waits on a FIFO or device.
     virtual QByteArray readFileStart(const QString& path, qint64 count) const = 0;
 
     // What the audio file at `path` holds: its container, encoding, rate,
-    // channels and length. Reads headers only, except that MPEG audio is
-    // decoded whole, since nothing else tells its exact length.
+    // channels and length. Reads headers only, and an MP3's frame headers;
+    // an MP3 whose frames do not follow one another cleanly is decoded whole.
+    // Opens only a regular file, without waiting on a FIFO or device.
     virtual AudioFileInfo audioFileInfo(const QString& path) const = 0;
 
     // Renames a file; never replaces an existing `to`. False when refused.

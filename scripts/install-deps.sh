@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcue-dev libsndfile1-dev
   genisoimage bchunk cdrdao
+  lame sox libsox-fmt-mp3
   xvfb xauth x11-utils fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
 )

@@ -42,44 +42,6 @@ QIcon severityIcon(const QStyle& style, DiscReport::Severity severity)
     return style.standardIcon(QStyle::SP_MessageBoxInformation);
 }
 
-QString lengthText(qint64 sectors)
-{
-    return QStringLiteral("%1 (%2)").arg(DiscReport::sectorTime(sectors),
-                                         DiscReport::sectorCount(sectors));
-}
-
-// With a length unknown the total is a lower bound, so the room left is an
-// upper one and an overrun again a lower one.
-QString roomText(const DiscReport& report, qint64 capacity)
-{
-    const bool known = report.totalKnown();
-    const qint64 room = report.roomLeft(capacity);
-    if (room < 0) {
-        return (known ? QString() : QStringLiteral("at least ")) +
-               QStringLiteral("%1 too long (%2 over)")
-                   .arg(DiscReport::sectorTime(room), DiscReport::sectorCount(-room));
-    }
-    return (known ? QString() : QStringLiteral("at most ")) +
-           QStringLiteral("%1 left (%2)")
-               .arg(DiscReport::sectorTime(room), DiscReport::sectorCount(room));
-}
-
-QString unknownText(const DiscReport& report)
-{
-    QStringList unknown;
-    for (const DiscReport::Track& track : report.tracks) {
-        if (!track.sectors)
-            unknown.append(QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')));
-    }
-    if (unknown.isEmpty())
-        return {};
-    return (unknown.size() == 1 ? QStringLiteral("The disc is longer still: the total leaves out "
-                                                 "track %1, whose length is unknown.")
-                                : QStringLiteral("The disc is longer still: the total leaves out "
-                                                 "tracks %1, whose lengths are unknown."))
-        .arg(unknown.join(QStringLiteral(", ")));
-}
-
 QLabel* valueLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
@@ -114,21 +76,14 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
         totals->addWidget(new QLabel(caption, this), row, 0);
         totals->addWidget(value, row, 1);
     };
-    addTotal(0, QStringLiteral("Total:"),
-             valueLabel(this, "totalLength",
-                        (report.totalKnown() ? QString() : QStringLiteral("at least ")) +
-                            lengthText(report.totalSectors)));
-    addTotal(1,
-             QStringLiteral("74-minute blank (%1):")
-                 .arg(DiscReport::sectorCount(DiscReport::Blank74Sectors)),
-             valueLabel(this, "blank74", roomText(report, DiscReport::Blank74Sectors)));
-    addTotal(2,
-             QStringLiteral("80-minute blank (%1):")
-                 .arg(DiscReport::sectorCount(DiscReport::Blank80Sectors)),
-             valueLabel(this, "blank80", roomText(report, DiscReport::Blank80Sectors)));
+    addTotal(0, QStringLiteral("Total:"), valueLabel(this, "totalLength", report.totalText()));
+    addTotal(1, DiscReport::blankCaption(DiscReport::Blank74Sectors) + QLatin1Char(':'),
+             valueLabel(this, "blank74", report.roomText(DiscReport::Blank74Sectors)));
+    addTotal(2, DiscReport::blankCaption(DiscReport::Blank80Sectors) + QLatin1Char(':'),
+             valueLabel(this, "blank80", report.roomText(DiscReport::Blank80Sectors)));
     totals->setColumnStretch(1, 1);
 
-    QLabel* unknown = valueLabel(this, "unknownLengths", unknownText(report));
+    QLabel* unknown = valueLabel(this, "unknownLengths", report.unknownLengthText());
     unknown->setWordWrap(true);
     unknown->setVisible(!unknown->text().isEmpty());
 
@@ -201,32 +156,19 @@ void DiscReportDialog::fillTracks(const DiscReport& report)
         }
         return row;
     };
-    const auto addGap = [&](const QString& name, qint64 sectors) {
-        addRow({QString(), name, QString(), DiscReport::sectorTime(sectors),
-                DiscReport::grouped(sectors), QString()});
-    };
-
-    for (const DiscReport::Track& track : report.tracks) {
-        if (track.number == 2 && report.pregapSectors > 0)
-            addGap(QStringLiteral("pregap"), report.pregapSectors);
-        const bool known = track.sectors.has_value();
+    for (const DiscReport::Row& texts : report.rows()) {
         const int row =
-            addRow({QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')), track.type,
-                    track.mode, known ? DiscReport::sectorTime(*track.sectors)
-                                      : QStringLiteral("unknown"),
-                    known ? DiscReport::grouped(*track.sectors) : QStringLiteral("?"),
-                    track.file});
-        const QList<DiscReport::Problem> problems = report.problemsOf(track.number);
-        if (!problems.isEmpty()) {
-            QStringList texts;
-            for (const DiscReport::Problem& problem : problems)
-                texts.append(problem.text);
-            m_tracks->item(row, TrackColumn)->setIcon(severityIcon(*style(), problems[0].severity));
-            for (int column = 0; column < m_tracks->columnCount(); ++column)
-                m_tracks->item(row, column)->setToolTip(texts.join(QLatin1Char('\n')));
-        }
-        if (track.number == 1)
-            addGap(QStringLiteral("postgap"), report.postgapSectors);
+            addRow({texts.number, texts.type, texts.mode, texts.length, texts.sectors, texts.file});
+        const QList<DiscReport::Problem> problems =
+            texts.track > 0 ? report.problemsOf(texts.track) : QList<DiscReport::Problem>();
+        if (problems.isEmpty())
+            continue;
+        QStringList lines;
+        for (const DiscReport::Problem& problem : problems)
+            lines.append(problem.text);
+        m_tracks->item(row, TrackColumn)->setIcon(severityIcon(*style(), problems[0].severity));
+        for (int column = 0; column < m_tracks->columnCount(); ++column)
+            m_tracks->item(row, column)->setToolTip(lines.join(QLatin1Char('\n')));
     }
 }
 
@@ -242,7 +184,7 @@ void DiscReportDialog::fillProblems(const DiscReport& report)
     m_problems->setIconSize(QSize(side, side));
     m_problems->setSpacing(2);
     if (report.problems.isEmpty()) {
-        m_problems->addItem(QStringLiteral("No problems found."));
+        m_problems->addItem(DiscReport::noProblemsText());
         return;
     }
     for (const DiscReport::Problem& problem : report.problems) {

@@ -4,8 +4,7 @@
 #include "tools/Dialog.h"
 #include "tools/Dialog1.h"
 #include "core/CueSheet.h"
-#include "core/DiscCheck.h"
-#include "ui/DiscReportDialog.h"
+#include "ui/DiscCheckRun.h"
 #include "ui/DriveList.h"
 #include "ui/FolderList.h"
 #include "ui/MainFormFont.h"
@@ -15,7 +14,6 @@
 #include "ui/frmAbout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -32,7 +30,7 @@ const QSize ControlsTwips(8295, 6015);
 } // namespace
 
 Form1::Form1(Host& host, QWidget* parent)
-    : QMainWindow(parent), m_host(host), m_tracks(host), CommonDialog1(host)
+    : QMainWindow(parent), m_host(host), CommonDialog1(host)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pellidor"));
@@ -165,14 +163,10 @@ void Form1::Dir1_Change()
 
 void Form1::Command2_Click()
 {
-    const QString folder = currentFolder();
-    if (!m_tracks.FillArray(folder))
+    const std::optional<ComposedFolder> composed = composeFolder(currentFolder(), m_host);
+    if (!composed)
         return;
-    m_tracks.SortTracks();
-    const std::optional<QString> sheet = GenerateCue(m_tracks, folder, m_host);
-    if (!sheet)
-        return;
-    m_sheet = *sheet;
+    m_sheet = composed->sheet;
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
@@ -208,19 +202,11 @@ void Form1::Picture1_Click()
 
 void Form1::mnuCheckDisc_Click()
 {
-    // A track list of its own, so the sheet shown and the one Save Cue writes stay as they are.
+    // Composed apart, so the sheet shown and the one Save Cue writes stay as they are.
     const QString folder = currentFolder();
-    TrackList tracks(m_host);
-    if (!tracks.FillArray(folder))
-        return;
-    tracks.SortTracks();
     // Where no sheet can be made there is no disc to check; the notices have said why.
-    if (!GenerateCue(tracks, folder, m_host))
+    const std::optional<ComposedFolder> composed = composeFolder(folder, m_host);
+    if (!composed)
         return;
-    // Decoding MP3 tracks can take a moment.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DiscReport report = checkDisc(tracks, folder, m_host);
-    QApplication::restoreOverrideCursor();
-    DiscReportDialog dialog(report, this);
-    dialog.exec();
+    DiscCheckRun::start(composed->tracks, folder, m_host, this);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "host/CommonDialog.h"
-#include "core/TrackList.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -43,7 +42,6 @@ private:
     void mnuCheckDisc_Click();
 
     Host& m_host;
-    TrackList m_tracks;
     CommonDialog CommonDialog1;
     // The sheet exactly as composed; Text1 shows it with its own line breaks.
     QString m_sheet;

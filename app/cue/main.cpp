@@ -4,11 +4,16 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/PellidorVersion.h"
-#include "core/TrackList.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -28,17 +33,19 @@ With --check it writes instead a report on the disc that sheet describes:
 each track's type, mode and length, the total length against 74- and
 80-minute blanks, and every problem found, worst first (audio that is not
 44.1 kHz 16-bit stereo PCM, audio that does not decode, tracks shorter than
-4 seconds, images that are not whole sectors, a disc too long...).
+4 seconds, images that are not whole sectors, a disc too long, audio files
+the sheet leaves out...).
 
 Options:
-  -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line)
+  -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
+              FILE must be a regular file or not exist yet, and none the sheet lists
   --check     report on the disc instead of writing its sheet
   --help      show this text
   --version   show the version
 
 Exit status: 0 when done (with --check: nothing is wrong; information alone
-is not wrong), 1 when no sheet can be made, 2 for wrong usage, 3 when --check
-found errors or warnings.
+is not wrong), 1 when no sheet can be made or it cannot be written, 2 for
+wrong usage, 3 when --check found errors or warnings.
 )");
 }
 
@@ -47,6 +54,51 @@ int wrongUsage(const QString& why)
     ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
     ConsoleHost::writeStandardError(QString::fromLatin1(Usage));
     return WrongUsage;
+}
+
+// Writes to standard output; a failure (a full disk) is said on
+// standard error, since a script would otherwise take a cut-off sheet for a whole one.
+bool writeOut(const QByteArray& bytes)
+{
+    errno = 0;
+    if (ConsoleHost::writeStandardOutput(bytes) && !std::ferror(stdout))
+        return true;
+    const int error = errno;
+    ConsoleHost::writeStandardError(
+        QStringLiteral("pellidor-cue: cannot write to standard output%1")
+            .arg(error != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))
+                            : QString()));
+    return false;
+}
+
+// Whether two paths name one file, however it is reached (links included).
+bool sameFile(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(QFileInfo(a).filesystemAbsoluteFilePath(),
+                                       QFileInfo(b).filesystemAbsoluteFilePath(), error);
+}
+
+// Why the sheet must not be saved as `output`; empty when it may. Saving
+// replaces a file whole, so a device or pipe would become a plain file and a
+// file the sheet lists would be lost.
+QString refusal(const QString& output, const ComposedFolder& composed, const QString& folder)
+{
+    const QFileInfo target(output);
+    if (target.exists() && !target.isFile()) {
+        return QStringLiteral("%1 is not a regular file; the sheet is saved only as one")
+            .arg(output);
+    }
+    QStringList listed{composed.tracks.DataImageName};
+    for (int k = 0; k < composed.tracks.AudioTotal; ++k)
+        listed.append(composed.tracks.AudioNames[k]);
+    for (const QString& name : listed) {
+        if (sameFile(output, joinPath(folder, name))) {
+            return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")
+                .arg(output, name);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -58,26 +110,27 @@ int main(int argc, char* argv[])
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
 
-    QString output;
+    std::optional<QString> output;
     QString folder;
     bool check = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            ConsoleHost::writeStandardOutput(helpText().toLocal8Bit());
-            return Made;
+            return writeOut(helpText().toLocal8Bit()) ? Made : NotMade;
         }
         if (arg == QLatin1String("--version")) {
-            ConsoleHost::writeStandardOutput(
-                QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion()).toLocal8Bit());
-            return Made;
+            const QString version =
+                QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
+            return writeOut(version.toLocal8Bit()) ? Made : NotMade;
         }
         if (arg == QLatin1String("-o")) {
             if (i + 1 >= args.size())
                 return wrongUsage(QStringLiteral("-o needs a file name"));
-            if (!output.isEmpty())
+            if (output)
                 return wrongUsage(QStringLiteral("-o given twice"));
             output = args[++i];
+            if (output->isEmpty())
+                return wrongUsage(QStringLiteral("-o needs a file name"));
         } else if (arg == QLatin1String("--check")) {
             check = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
@@ -90,29 +143,32 @@ int main(int argc, char* argv[])
     }
     if (folder.isEmpty())
         return wrongUsage(QStringLiteral("no folder given"));
-    if (check && !output.isEmpty())
+    if (check && output)
         return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"));
 
     ConsoleHost host;
     const QString current = QDir::toNativeSeparators(QDir(folder).absolutePath());
-    TrackList tracks(host);
-    if (!tracks.FillArray(current))
-        return NotMade;
-    tracks.SortTracks();
-    const std::optional<QString> sheet = GenerateCue(tracks, current, host);
-    if (!sheet)
+    const std::optional<ComposedFolder> composed = composeFolder(current, host);
+    if (!composed)
         return NotMade;
 
     if (check) {
-        const DiscReport report = checkDisc(tracks, current, host);
-        if (!ConsoleHost::writeStandardOutput(report.toText().toLocal8Bit()))
+        const DiscReport report = checkDisc(composed->tracks, current, host);
+        if (!writeOut(report.toText().toLocal8Bit()))
             return NotMade;
         return report.nothingWrong() ? Made : ProblemsFound;
     }
 
-    if (!ConsoleHost::writeStandardOutput(sheet->toLocal8Bit()))
+    if (output) {
+        const QString why = refusal(*output, *composed, current);
+        if (!why.isEmpty()) {
+            ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
+            return NotMade;
+        }
+    }
+    if (!writeOut(composed->sheet.toLocal8Bit()))
         return NotMade;
-    if (!output.isEmpty() && !writeCueFile(host, output, *sheet))
+    if (output && !writeCueFile(host, *output, composed->sheet))
         return NotMade;
     return Made;
 }

@@ -329,10 +329,12 @@ bool checkOutputPath(const fs::path& input, const fs::path& output)
 
 // Sectors are independent of each other, so a chunk can be split across
 // threads. By default it is not: with the vector versions of the encoding
-// steps a core encodes faster than the kernel copies the bytes in and out,
-// and those copies already run beside the encoder, on the reading and the
-// writing thread. Measured with bench_iso2raw on two shared cores (200 MiB),
-// two encoding threads took 30-70% longer than one.
+// steps one core encodes about as fast as the kernel copies the bytes in and
+// out, and those copies already run beside the encoder, on the reading and
+// the writing thread. Measured with bench_iso2raw (200 MiB, two cores shared
+// with other builds, medians of three): two encoding threads were never
+// clearly faster than one (conversion / kernel copy 1.75 against 1.73, 1.97
+// against 2.12) and sometimes much slower (2.89 against 2.29, 3.28 against 2.44).
 unsigned encoderThreads(unsigned requested)
 {
     return requested > 0 ? requested : 1;

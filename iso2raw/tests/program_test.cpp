@@ -418,10 +418,11 @@ TEST_P(SignalledRun, LeavesNoTemporaryBehind)
 {
     const int signal = GetParam();
     TempFolder folder;
-    // Sparse zeros: quick to make, 64 chunks to convert.
+    // Sparse zeros: quick to make, and long enough to convert that
+    // the child is still at it when frozen, however loaded the machine.
     {
         std::ofstream(folder / "game.iso", std::ios::binary).flush();
-        fs::resize_file(folder / "game.iso", 64ull * 1024 * 1024);
+        fs::resize_file(folder / "game.iso", 640ull * 1024 * 1024);
     }
     const std::string input = (folder / "game.iso").u8string();
     const std::string output = (folder / "game.RAW").u8string();

@@ -4,10 +4,18 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -18,9 +26,12 @@ struct CueRun
     QByteArray err;
 };
 
-CueRun runCue(const QStringList& arguments)
+// Runs pellidor-cue; `standardOutput` names a file its output goes to instead.
+CueRun runCue(const QStringList& arguments, const QString& standardOutput = {})
 {
     QProcess process;
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
     process.start(QStringLiteral(PELLIDOR_CUE), arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
@@ -93,6 +104,95 @@ TEST_F(CueCli, RelativeFolderIsTheCurrentOne)
     EXPECT_EQ(process.readAllStandardOutput(), WorkedExampleSheet);
 }
 
+// What the saved sheet must never replace: a device or a pipe (it would
+// become a plain file) and any file the sheet lists, however it is named.
+struct RefusedOutputCase
+{
+    const char* name;
+    QString (*target)(TempFolder& folder); // makes the target; returns its path
+    const char* says;
+};
+
+class CueCliRefusedOutput : public ::testing::TestWithParam<RefusedOutputCase>
+{
+};
+
+TEST_P(CueCliRefusedOutput, LeavesItAsItWas)
+{
+    TempFolder folder;
+    folder.write("game/game.iso", QByteArray(4096, 'i'));
+    folder.write("game/Track02.wav", QByteArray("track two"));
+    const QString target = GetParam().target(folder);
+    const QFileInfo before(target);
+    const QMap<QString, QByteArray> contents = folder.contents();
+
+    const CueRun run = runCue({QStringLiteral("-o"), target, folder.path("game")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(run.err, "pellidor-cue: " + target.toLocal8Bit() + GetParam().says + "\n");
+    const QFileInfo after(target);
+    EXPECT_EQ(after.isFile(), before.isFile());
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(folder.contents(), contents);
+}
+
+const char* const NotRegular = " is not a regular file; the sheet is saved only as one";
+
+const RefusedOutputCase RefusedOutputCases[] = {
+    {"DeviceNode", [](TempFolder&) { return QStringLiteral("/dev/null"); }, NotRegular},
+    {"Fifo",
+     [](TempFolder& f) {
+         const QString path = f.path("pipe.cue");
+         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         return path;
+     },
+     NotRegular},
+    {"TheImage", [](TempFolder& f) { return f.path("game/game.iso"); },
+     " is game.iso, which the sheet lists; it stays as it is"},
+    {"TheImageByAnotherPath", [](TempFolder& f) { return f.path("game/../game/./game.iso"); },
+     " is game.iso, which the sheet lists; it stays as it is"},
+    {"ATrackThroughALink",
+     [](TempFolder& f) {
+         const QString link = f.path("track.cue");
+         EXPECT_TRUE(QFile::link(f.path("game/Track02.wav"), link));
+         return link;
+     },
+     " is Track02.wav, which the sheet lists; it stays as it is"},
+    {"TheImageThroughAHardLink",
+     [](TempFolder& f) {
+         const QString link = f.path("hard.cue");
+         EXPECT_EQ(::link(QFile::encodeName(f.path("game/game.iso")).constData(),
+                          QFile::encodeName(link).constData()),
+                   0);
+         return link;
+     },
+     " is game.iso, which the sheet lists; it stays as it is"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, CueCliRefusedOutput, ::testing::ValuesIn(RefusedOutputCases),
+                         CaseName());
+
+// A full disk must not pass for a written sheet or report.
+TEST_F(CueCli, StandardOutputThatCannotBeWrittenFails)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    for (const QStringList& arguments :
+         {QStringList{folder.path("game")}, QStringList{"--check", folder.path("game")},
+          QStringList{"--help"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CueRun run = runCue(arguments, QStringLiteral("/dev/full"));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err,
+                  "pellidor-cue: cannot write to standard output: No space left on device\n");
+    }
+    // Nor saved beside a sheet that could not be shown.
+    const CueRun run =
+        runCue({"-o", folder.path("out.cue"), folder.path("game")}, QStringLiteral("/dev/full"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(folder.path("out.cue")));
+}
+
 struct UsageCase
 {
     const char* name;
@@ -116,6 +216,7 @@ const UsageCase UsageCases[] = {
     {"UnknownOption", {"--frobnicate", "."}},
     {"TwoFolders", {"a", "b"}},
     {"OutputWithoutFile", {".", "-o"}},
+    {"OutputNamedEmpty", {"-o", "", "."}},
     {"CheckWithoutFolder", {"--check"}},
     {"CheckAlsoSaving", {"--check", "-o", "x.cue", "."}},
 };
@@ -202,6 +303,35 @@ const CheckCase CheckCases[] = {
      true, 0,
      "Information  Track02.mp3 is an MP3 track: several burning programs cannot read MP3 from a "
      "cue sheet. If yours is one of them, convert it to a 44.1 kHz 16-bit stereo WAV.",
+     ""},
+    {"ExtensibleWav",
+     [](TempFolder& f) {
+         isoWithTrack(f, {TestAudio::WavExtensiblePcm16, 44100, 2, 4 * 44100}, "Track02.wav");
+     },
+     false, 3,
+     "Error        Track02.wav has the extensible WAV header (format 0xFFFE) instead of the "
+     "plain PCM one: burning programs refuse it as \"not PCM\" whatever it holds. Save it "
+     "again as a plain PCM WAV.",
+     ""},
+#ifndef _WIN32
+    // FIFOs named like an image and a track are no files of the disc; neither
+    // holds the program up.
+    {"FifosNamedLikeImageAndTrack",
+     [](TempFolder& f) {
+         isoWithTrack(f, FourCdSeconds, "Track02.wav");
+         for (const char* name : {"game/Track03.wav", "game/other.iso"})
+             ASSERT_EQ(::mkfifo(QFile::encodeName(f.path(name)).constData(), 0600), 0);
+     },
+     false, 0, "No problems found.", ""},
+#endif
+    {"AudioTheSheetLeavesOut",
+     [](TempFolder& f) {
+         isoWithTrack(f, FourCdSeconds, "Track02.wav");
+         writeAudio(f, "game/Track03.aiff", {TestAudio::AiffPcm16, 44100, 2, 4 * 44100});
+     },
+     false, 3,
+     "Warning      The sheet leaves out Track03.aiff: only WAV and MP3 files become tracks. "
+     "Convert it to 44.1 kHz 16-bit stereo WAV to put it on the disc.",
      ""},
     {"NoImage", [](TempFolder& f) { writeAudio(f, "game/a.wav", FourCdSeconds); }, false, 1,
      nullptr, "No Iso Found: Error: There are no iso's or raw's in this directory\n"},

@@ -15,14 +15,13 @@
 
 namespace {
 
-// Scans, orders and composes as "Generate Cue" does.
-std::optional<QString> composeFolder(const QString& folder, TestHost& host)
+// The sheet "Generate Cue" shows.
+std::optional<QString> sheetOf(const QString& folder, Host& host)
 {
-    TrackList tracks(host);
-    if (!tracks.FillArray(folder))
+    const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+    if (!composed)
         return std::nullopt;
-    tracks.SortTracks();
-    return GenerateCue(tracks, folder, host);
+    return composed->sheet;
 }
 
 QByteArray syncThen(qint64 length)
@@ -51,7 +50,7 @@ TEST(CueSheet, WorkedExampleByteForByte)
     folder.touch({"Track03.mp3", "Track02.wav"});
 
     TestHost host;
-    const std::optional<QString> sheet = composeFolder(folder.path(), host);
+    const std::optional<QString> sheet = sheetOf(folder.path(), host);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->toLatin1(), WorkedExampleSheet);
     EXPECT_TRUE(host.notices.isEmpty());
@@ -78,7 +77,7 @@ TEST(CueSheet, ImageWithoutAudioIsTheDataBlockAlone)
     TempFolder folder;
     folder.touch({"game.iso"});
     TestHost host;
-    EXPECT_EQ(composeFolder(folder.path(), host),
+    EXPECT_EQ(sheetOf(folder.path(), host),
               QStringLiteral("FILE \"game.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n"
                              "      INDEX 01 00:00:00\r\n      POSTGAP 00:02:00\r\n"));
 }
@@ -99,7 +98,7 @@ TEST_P(SectorSize, ChosenFromLengthAndSync)
     TempFolder folder;
     folder.write("disc.raw", GetParam().content);
     TestHost host;
-    const std::optional<QString> sheet = composeFolder(folder.path(), host);
+    const std::optional<QString> sheet = sheetOf(folder.path(), host);
     ASSERT_TRUE(sheet);
     const QString expectedLine =
         QStringLiteral("  TRACK 01 MODE1/%1\r\n").arg(GetParam().expected);
@@ -134,7 +133,7 @@ TEST(CueSheet, TrackLinesAcrossNinetyNineTracks)
     folder.touch(names);
 
     TestHost host;
-    const std::optional<QString> sheet = composeFolder(folder.path(), host);
+    const std::optional<QString> sheet = sheetOf(folder.path(), host);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->endsWith(QStringLiteral("\r\n")));
     const QStringList lines = sheet->chopped(2).split(QStringLiteral("\r\n"));
@@ -157,7 +156,7 @@ TEST(CueSheet, FileTypeFollowsTheLastCharacter)
     TempFolder folder;
     folder.touch({"game.iso", "song.MP3", "x3.wav", "My Song.mp3"});
     TestHost host;
-    const std::optional<QString> sheet = composeFolder(folder.path(), host);
+    const std::optional<QString> sheet = sheetOf(folder.path(), host);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->contains(QStringLiteral("FILE \"My Song.mp3\" MP3\r\n")));
     EXPECT_TRUE(sheet->contains(QStringLiteral("FILE \"song.MP3\" MP3\r\n")));
@@ -199,7 +198,7 @@ TEST_P(BadName, WarnsAndMakesNoSheet)
     TempFolder folder;
     folder.touch({"game.iso", "good.wav", GetParam().file});
     TestHost host;
-    EXPECT_FALSE(composeFolder(folder.path(), host));
+    EXPECT_FALSE(sheetOf(folder.path(), host));
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].style, 48);
     EXPECT_EQ(host.notices[0].title, QStringLiteral("Bad File Name"));

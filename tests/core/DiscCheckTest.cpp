@@ -6,27 +6,35 @@
 #include "tests/support/TestHost.h"
 #include "core/TrackList.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 using Severity = DiscReport::Severity;
 
-// Scans, orders and checks as "Check Disc" does.
+// Scans, orders, composes and checks as "Check Disc" does.
 DiscReport checkFolder(const QString& folder, TestHost& host)
 {
-    TrackList tracks(host);
-    if (!tracks.FillArray(folder)) {
-        ADD_FAILURE() << "the folder holds no image";
+    const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+    if (!composed) {
+        ADD_FAILURE() << "the folder makes no sheet";
         return {};
     }
-    tracks.SortTracks();
-    return checkDisc(tracks, folder, host);
+    return checkDisc(composed->tracks, folder, host);
 }
 
 TestAudio wav(double seconds, int rate = 44100, int channels = 2,
@@ -62,6 +70,24 @@ QByteArray noise(int length)
     for (int i = 0; i < length; ++i)
         bytes[i] = static_cast<char>((i * 7919) % 251);
     return bytes;
+}
+
+void putLittleEndian32(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A CD-audio WAV whose header announces `declared` bytes of sound while
+// `present` follow it, as a copy cut off early leaves it.
+QByteArray cutWav(quint32 declared, int present)
+{
+    QByteArray bytes("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0"
+                     "\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0",
+                     44);
+    putLittleEndian32(bytes, 4, 36 + declared);
+    putLittleEndian32(bytes, 40, declared);
+    return bytes + QByteArray(present, '\x01');
 }
 
 // One file of a test folder: audio written by libsndfile, or plain bytes.
@@ -238,6 +264,22 @@ const ProblemCase ProblemCases[] = {
      {Image, audioFile("a.wav", cdFrames(4 * 44100 + 100))},
      {{DiscReport::Warning, 2,
        "a.wav is not a whole number of sectors: 100 sample frames follow its last whole sector"}}},
+    {"ExtensibleHeader",
+     {Image, audioFile("a.wav", wav(4, 44100, 2, TestAudio::WavExtensiblePcm16))},
+     {{DiscReport::Error, 2,
+       "a.wav has the extensible WAV header (format 0xFFFE) instead of the plain PCM one"}}},
+    {"ExtensibleHeaderAtFortyEightKilohertz",
+     {Image, audioFile("a.wav", wav(4, 48000, 2, TestAudio::WavExtensiblePcm16))},
+     {{DiscReport::Error, 2, "a.wav is 48 kHz 16-bit stereo PCM, not"},
+      {DiscReport::Error, 2, "a.wav has the extensible WAV header"}}},
+    {"CutOffCopy",
+     {Image, plainFile("a.wav", cutWav(5 * 44100 * 4, 350 * 2352))},
+     {{DiscReport::Error, 2,
+       "a.wav is cut off: its header announces 882,000 bytes of sound, but the file holds only "
+       "823,200 of them."}}},
+    {"WholeCopyWrittenByHand",
+     {Image, plainFile("a.wav", cutWav(350 * 2352, 350 * 2352))},
+     {}},
     {"GarbageNamedMp3",
      {Image, plainFile("x.mp3", noise(100000))},
      {{DiscReport::Error, 2, "x.mp3 does not decode as audio ("}}},
@@ -346,47 +388,47 @@ const CapacityCase CapacityCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Discs, DiscCapacity, ::testing::ValuesIn(CapacityCases), CaseName());
 
-// The check names the sector size the sheet writes, whatever the image.
-struct ModeCase
-{
-    const char* name;
-    FolderFile image;
-};
-
-class DiscModeAgreesWithSheet : public ::testing::TestWithParam<ModeCase>
-{
-};
-
-TEST_P(DiscModeAgreesWithSheet, ForTheDataTrack)
+#ifndef _WIN32
+// A FIFO put in the place of a file after the folder was scanned must not hold
+// the check up: every read opens without waiting and refuses what is no file.
+TEST(DiscCheck, FinishesWhenFilesWereSwappedForFifos)
 {
     TempFolder folder;
-    writeFiles(folder, {GetParam().image, audioFile("a.wav", wav(4))});
+    writeFiles(folder, {Image, audioFile("Track02.wav", wav(4)), audioFile("Track03.mp3", wav(4))});
     TestHost host;
     TrackList tracks(host);
     ASSERT_TRUE(tracks.FillArray(folder.path()));
     tracks.SortTracks();
-    const std::optional<QString> sheet = GenerateCue(tracks, folder.path(), host);
-    ASSERT_TRUE(sheet);
-    const DiscReport report = checkDisc(tracks, folder.path(), host);
+    ASSERT_EQ(tracks.AudioTotal, 2);
+    const QStringList swapped = {folder.path("game.iso"), folder.path("Track02.wav"),
+                                 folder.path("Track03.mp3")};
+    for (const QString& path : swapped) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
 
-    const QStringList lines = sheet->split(QStringLiteral("\r\n"));
-    ASSERT_EQ(report.tracks.size(), 2);
-    EXPECT_EQ(QStringLiteral("  TRACK 01 ") + report.tracks[0].mode, lines.at(1));
-    EXPECT_TRUE(lines.at(0).endsWith(QLatin1Char(' ') + report.tracks[0].type));
-    EXPECT_EQ(QStringLiteral("  TRACK 02 ") + report.tracks[1].mode, lines.at(5));
-    EXPECT_TRUE(lines.at(4).endsWith(QLatin1Char(' ') + report.tracks[1].type));
+    auto checking = std::async(std::launch::async,
+                               [&] { return checkDisc(tracks, folder.path(), host); });
+    if (checking.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Lets each reader stuck in a FIFO see its end, so the test fails
+        // instead of hanging.
+        while (checking.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const QString& path : swapped) {
+                const int writer =
+                    ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+        FAIL() << "the check waited on a FIFO";
+    }
+    const DiscReport report = checking.get();
+    expectProblems(report,
+                   {{DiscReport::Error, 1, "game.iso cannot be read."},
+                    {DiscReport::Error, 2, "Track02.wav cannot be read (not a regular file)"},
+                    {DiscReport::Error, 3, "Track03.mp3 cannot be read (not a regular file)"}});
 }
-
-const ModeCase ModeCases[] = {
-    {"IsoSectors", plainFile("game.iso", isoSectors(307))},
-    {"BothSizesWithSync", plainFile("game.raw", rawSectors(128 * 8))},
-    {"BothSizesWithoutSync", plainFile("game.raw", QByteArray(128 * 8 * 2352, '\0'))},
-    {"RawSectors", plainFile("game.raw", rawSectors(310))},
-    {"NeitherSize", plainFile("game.iso", QByteArray(1000, '\0'))},
-};
-
-INSTANTIATE_TEST_SUITE_P(Images, DiscModeAgreesWithSheet, ::testing::ValuesIn(ModeCases),
-                         CaseName());
+#endif
 
 TEST(DiscCheck, UndecodableTrackLeavesTheTotalALowerBound)
 {
@@ -421,8 +463,8 @@ TEST(DiscCheck, ReportAsTextWhenAllIsWell)
                   "       pregap              00:02:00      150\n"
                   "02     WAVE    AUDIO       00:04:00      300  Track02.wav\n"
                   "03     WAVE    AUDIO       00:04:00      300  Track03.wav\n"
-                  "Total                      00:16:07    1,207\n"
                   "\n"
+                  "Total: 00:16:07 (1,207 sectors)\n"
                   "74-minute blank (333,000 sectors): 73:43:68 left (331,793 sectors)\n"
                   "80-minute blank (360,000 sectors): 79:43:68 left (358,793 sectors)\n"
                   "\n"
@@ -447,10 +489,10 @@ TEST(DiscCheck, ReportAsTextWithProblemsAndAnUnknownLength)
                   "       pregap              00:02:00      150\n"
                   "02     WAVE    AUDIO       00:04:00      300  Track02.wav\n"
                   "03     MP3     AUDIO       unknown         ?  Track03.mp3\n"
-                  "Total                      00:12:07      907\n"
+                  "\n"
+                  "Total: at least 00:12:07 (907 sectors)\n"
                   "The disc is longer still: the total leaves out track 03, whose length is "
                   "unknown.\n"
-                  "\n"
                   "74-minute blank (333,000 sectors): at most 73:47:68 left (332,093 sectors)\n"
                   "80-minute blank (360,000 sectors): at most 79:47:68 left (359,093 sectors)\n"
                   "\n"
@@ -459,6 +501,114 @@ TEST(DiscCheck, ReportAsTextWithProblemsAndAnUnknownLength)
                   "stereo PCM of a CD: burning programs refuse it or play it at the wrong speed. "
                   "Convert it.\n"
                   "Error        Track03.mp3 does not decode as audio (Format not recognised).\n");
+}
+
+// Problems of the disc as a whole, as the report lists them.
+QStringList discProblems(const DiscReport& report)
+{
+    QStringList texts;
+    for (const DiscReport::Problem& problem : report.problemsOf(0)) {
+        texts.append(DiscReport::severityName(problem.severity) + QStringLiteral(": ") +
+                     problem.text);
+    }
+    return texts;
+}
+
+TEST(DiscCheck, TracksPastTheNinetyNinthAreNamed)
+{
+    TempFolder folder;
+    folder.write("game.iso", isoSectors(307));
+    // WAV names come first, so the 99th WAV and every MP3 are left out.
+    for (int i = 0; i < 99; ++i) {
+        writeAudio(folder, QStringLiteral("x%1.wav").arg(i, 2, 10, QLatin1Char('0')),
+                   {TestAudio::WavPcm16, 44100, 2, 4 * 44100, true});
+    }
+    folder.touch({"a.mp3", "B.mp3"});
+    TestHost host;
+    const DiscReport report = checkFolder(folder.path(), host);
+
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Too Many Tracks"));
+    EXPECT_EQ(report.tracks.size(), 99);
+    EXPECT_EQ(discProblems(report),
+              QStringList{"Warning: A cue sheet holds at most 99 tracks, so the sheet leaves out "
+                          "3 audio files: x98.wav, a.mp3, B.mp3."});
+    EXPECT_FALSE(report.nothingWrong());
+}
+
+struct UnlistedCase
+{
+    const char* name;
+    QStringList files; // beside game.iso and a.wav
+    QStringList problems;
+};
+
+class UnlistedAudio : public ::testing::TestWithParam<UnlistedCase>
+{
+};
+
+TEST_P(UnlistedAudio, NamedInOneWarning)
+{
+    TempFolder folder;
+    writeFiles(folder, {Image, audioFile("a.wav", wav(4))});
+    for (const QString& name : GetParam().files) {
+        if (name.endsWith(QLatin1Char('/')))
+            folder.makeFolder(name);
+        else if (name.endsWith(QLatin1String(".aiff")))
+            writeAudio(folder, name, wav(4, 44100, 2, TestAudio::AiffPcm16));
+        else
+            folder.write(name, noise(1000));
+    }
+    TestHost host;
+    const DiscReport report = checkFolder(folder.path(), host);
+
+    EXPECT_EQ(discProblems(report), GetParam().problems);
+    // The sheet stays as it was: the image and the one WAV.
+    EXPECT_EQ(report.tracks.size(), 2);
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+const UnlistedCase UnlistedCases[] = {
+    {"None", {"notes.txt", "cover.jpg", "other.bin"}, {}},
+    {"One",
+     {"intro.aiff"},
+     {"Warning: The sheet leaves out intro.aiff: only WAV and MP3 files become tracks. Convert "
+      "it to 44.1 kHz 16-bit stereo WAV to put it on the disc."}},
+    // By name, in listing order, whatever their letter case or content.
+    {"SeveralFormats",
+     {"b.ogg", "A.FLAC", "c.opus", "d.m4a", "e.wma"},
+     {"Warning: The sheet leaves out A.FLAC, b.ogg, c.opus, d.m4a, e.wma: only WAV and MP3 "
+      "files become tracks. Convert them to 44.1 kHz 16-bit stereo WAV to put them on the "
+      "disc."}},
+    {"HiddenFilesAndFoldersAreNotAudio", {".hidden.flac", "album.flac/"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnlistedAudio, ::testing::ValuesIn(UnlistedCases), CaseName());
+
+TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
+{
+    TempFolder folder;
+    writeFiles(folder, {Image, audioFile("a.wav", wav(4)), audioFile("b.wav", wav(4))});
+    TestHost host;
+    const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host);
+    ASSERT_TRUE(composed);
+
+    QStringList told;
+    const auto record = [&told](int stopAt) {
+        return [&told, stopAt](int track, int count, const QString& file) {
+            told.append(QStringLiteral("%1/%2 %3").arg(track).arg(count).arg(file));
+            return track != stopAt;
+        };
+    };
+    const std::optional<DiscReport> whole =
+        checkDisc(composed->tracks, folder.path(), host, record(0));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav", "3/3 b.wav"}));
+    EXPECT_EQ(whole->toText(), checkDisc(composed->tracks, folder.path(), host).toText());
+
+    told.clear();
+    EXPECT_FALSE(checkDisc(composed->tracks, folder.path(), host, record(2)));
+    EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav"}));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "tests/support/TestHost.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,198 @@ TEST(AudioProbeFile, MissingFileIsUnreadable)
     const AudioFileInfo info = TestHost().audioFileInfo(folder.path("gone.wav"));
     EXPECT_EQ(info.container, AudioFileInfo::Unreadable);
     EXPECT_FALSE(info.reason.isEmpty());
+}
+
+// The header facts the disc check needs beyond libsndfile's own: the
+// extensible form, and the data chunk's declared size against what is there.
+TEST(AudioProbeFile, WavHeaderFacts)
+{
+    TempFolder folder;
+    const TestHost host;
+    const AudioFileInfo plain =
+        host.audioFileInfo(writeAudio(folder, "plain.wav", {TestAudio::WavPcm16, 44100, 2, 1000}));
+    EXPECT_FALSE(plain.extensible);
+    EXPECT_EQ(plain.declaredDataBytes, 4000);
+    EXPECT_EQ(plain.presentDataBytes, 4000);
+
+    const AudioFileInfo extensible = host.audioFileInfo(
+        writeAudio(folder, "ext.wav", {TestAudio::WavExtensiblePcm16, 44100, 2, 1000}));
+    EXPECT_EQ(extensible.container, AudioFileInfo::Wav);
+    EXPECT_TRUE(extensible.extensible);
+    EXPECT_EQ(extensible.declaredDataBytes, 4000);
+
+    // Cut off inside the data chunk, after a chunk of odd size and its pad byte.
+    QByteArray cut("RIFF\xff\xff\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0"
+                   "\x10\xb1\x02\0\x04\0\x10\0note\x03\0\0\0abc\0data\x40\x9c\0\0",
+                   56);
+    cut += QByteArray(1000, '\x02');
+    const AudioFileInfo cutOff = host.audioFileInfo(folder.write("cut.wav", cut));
+    EXPECT_EQ(cutOff.container, AudioFileInfo::Wav) << cutOff.reason.toStdString();
+    EXPECT_EQ(cutOff.declaredDataBytes, 40000);
+    EXPECT_EQ(cutOff.presentDataBytes, 1000);
+    EXPECT_EQ(cutOff.frames, 250);
+
+    const AudioFileInfo aiff =
+        host.audioFileInfo(writeAudio(folder, "x.aiff", {TestAudio::AiffPcm16, 44100, 2, 1000}));
+    EXPECT_EQ(aiff.declaredDataBytes, -1);
+}
+
+// MP3s as encoders make them, each measured against what libsndfile decodes
+// when it reads the file to its end: the rest of the program converts with it.
+struct EncodedCase
+{
+    enum Change { Unchanged, BlankLameFields, FlipMiddle, CutLastFrame, Id3Footer };
+
+    const char* name;
+    const char* tool; // "lame" or "sox"
+    QStringList options;
+    int sourceRate;
+    int sourceChannels;
+    int rate; // of the MP3
+    int channels;
+    Change change = Unchanged;
+};
+
+class AudioProbeEncoded : public ::testing::TestWithParam<EncodedCase>
+{
+};
+
+// Encodes `source` to `target` with lame or sox; false when the tool is missing.
+bool encode(const EncodedCase& c, const QString& source, const QString& target)
+{
+    const QString tool = QStandardPaths::findExecutable(QString::fromUtf8(c.tool));
+    if (tool.isEmpty())
+        return false;
+    QStringList arguments;
+    if (QLatin1String(c.tool) == QLatin1String("lame"))
+        arguments << QStringLiteral("--quiet") << c.options << source << target;
+    else
+        arguments << source << c.options << target;
+    QProcess process;
+    process.start(tool, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return true;
+}
+
+void change(const QString& path, EncodedCase::Change how)
+{
+    QByteArray bytes = readWhole(path);
+    if (how == EncodedCase::BlankLameFields) {
+        // The fields after the Xing header: encoder name, delay, padding...
+        const qsizetype lame = bytes.indexOf("LAME3");
+        ASSERT_GT(lame, 0);
+        ASSERT_LT(lame, 400);
+        bytes.replace(lame, 36, QByteArray(36, '\0'));
+    } else if (how == EncodedCase::FlipMiddle) {
+        // Longer than a frame, so a frame header is lost; shorter than the
+        // 1,024 bytes the decoder searches for the next one.
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    } else if (how == EncodedCase::CutLastFrame) {
+        bytes.chop(100);
+    } else if (how == EncodedCase::Id3Footer) {
+        // The tag becomes version 4 with a footer, which repeats its header.
+        ASSERT_TRUE(bytes.startsWith("ID3"));
+        bytes[3] = 4;
+        bytes[5] = static_cast<char>(bytes[5] | 0x10);
+        const qint64 size = (qint64(bytes[6]) << 21) | (qint64(bytes[7]) << 14) |
+                            (qint64(bytes[8]) << 7) | qint64(bytes[9]);
+        bytes.insert(10 + size, "3DI" + bytes.mid(3, 7));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST_P(AudioProbeEncoded, LengthIsWhatLibsndfileDecodes)
+{
+    const EncodedCase& c = GetParam();
+    TempFolder folder;
+    const QString source = writeAudio(
+        folder, "source.wav",
+        {TestAudio::WavPcm16, c.sourceRate, c.sourceChannels, 5 * c.sourceRate + 123});
+    const QString path = folder.path("track.mp3");
+    if (!encode(c, source, path))
+        GTEST_SKIP() << c.tool << " is not installed";
+    change(path, c.change);
+
+    const AudioFileInfo info = TestHost().audioFileInfo(path);
+    EXPECT_EQ(info.container, AudioFileInfo::Mp3) << info.reason.toStdString();
+    EXPECT_EQ(info.sampleRate, c.rate);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.frames, decodedFrames(path));
+    // Within a few frames of the source, so that both cannot be wrong alike.
+    EXPECT_NEAR(static_cast<double>(info.frames),
+                5.0 * c.rate + 123.0 * c.rate / c.sourceRate, 4 * 1152);
+}
+
+const QStringList Cbr128 = {QStringLiteral("-b"), QStringLiteral("128")};
+
+const EncodedCase EncodedCases[] = {
+    {"LameCbr", "lame", Cbr128, 44100, 2, 44100, 2},
+    {"LameVbr", "lame", {"-V", "2"}, 44100, 2, 44100, 2},
+    {"LameCbrWithoutTag", "lame", {"-t", "-b", "128"}, 44100, 2, 44100, 2},
+    {"LameMonoMpeg2At22kHz", "lame", {"-b", "32"}, 22050, 1, 22050, 1},
+    {"LameMpeg2At22kHzWithoutTag", "lame", {"-t", "-b", "64"}, 22050, 2, 22050, 2},
+    {"LameMpeg25At8kHz", "lame", {"--resample", "8", "-b", "24"}, 44100, 2, 8000, 2},
+    {"LameWithCrc", "lame", {"-p", "-b", "128"}, 44100, 2, 44100, 2},
+    {"Id3v2AtStart",
+     "lame",
+     {"-b", "128", "--add-id3v2", "--pad-id3v2-size", "3000", "--tt", "Title"},
+     44100,
+     2,
+     44100,
+     2},
+    {"Id3v2WithFooter",
+     "lame",
+     {"-b", "128", "--add-id3v2", "--tt", "Title"},
+     44100,
+     2,
+     44100,
+     2,
+     EncodedCase::Id3Footer},
+    {"Id3v1AtEnd", "lame", {"-b", "128", "--id3v1-only", "--tt", "Title"}, 44100, 2, 44100, 2},
+    {"XingWithoutLameFields", "lame", Cbr128, 44100, 2, 44100, 2,
+     EncodedCase::BlankLameFields},
+    {"DamagedFrame", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::FlipMiddle},
+    {"DamagedFrameWithoutTag", "lame", {"-t", "-b", "128"}, 44100, 2, 44100, 2,
+     EncodedCase::FlipMiddle},
+    {"CutLastFrame", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::CutLastFrame},
+    {"CutLastFrameWithoutTag", "lame", {"-t", "-b", "128"}, 44100, 2, 44100, 2,
+     EncodedCase::CutLastFrame},
+    {"SoxCbr", "sox", {"-C", "128"}, 44100, 2, 44100, 2},
+    {"SoxVbr", "sox", {"-C", "-4.2"}, 44100, 2, 44100, 2},
+    {"SoxMonoMpeg2", "sox", {"-r", "22050", "-c", "1", "-C", "48"}, 44100, 2, 22050, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Encoders, AudioProbeEncoded, ::testing::ValuesIn(EncodedCases),
+                         CaseName());
+
+// libsndfile stops reading a VBR stream without a Xing header at its estimate
+// of the length, made from the first frame's bit rate; every frame counts.
+TEST(AudioProbeFile, VbrWithoutXingHeaderCountsEveryFrame)
+{
+    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    if (lame.isEmpty())
+        GTEST_SKIP() << "lame is not installed";
+    TempFolder folder;
+    const QString source =
+        writeAudio(folder, "source.wav", {TestAudio::WavPcm16, 44100, 2, 5 * 44100});
+    const QString tagged = folder.path("tagged.mp3");
+    const QString bare = folder.path("bare.mp3");
+    ASSERT_EQ(QProcess::execute(lame, {"--quiet", "-V", "2", source, tagged}), 0);
+    ASSERT_EQ(QProcess::execute(lame, {"--quiet", "-t", "-V", "2", source, bare}), 0);
+
+    // The same frames, without the Xing frame; its count is at bytes 44..47.
+    const QByteArray head = readWhole(tagged).left(48);
+    ASSERT_EQ(head.mid(36, 4), QByteArray("Xing"));
+    const qint64 frames = (qint64(quint8(head[44])) << 24) | (quint8(head[45]) << 16) |
+                          (quint8(head[46]) << 8) | quint8(head[47]);
+    const AudioFileInfo info = TestHost().audioFileInfo(bare);
+    EXPECT_EQ(info.container, AudioFileInfo::Mp3);
+    EXPECT_EQ(info.frames, frames * 1152);
+    EXPECT_LE(decodedFrames(bare), info.frames);
 }
 
 TEST(AudioProbeFile, Mp3LengthComesFromDecodingNotFromItsHeader)

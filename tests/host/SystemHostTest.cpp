@@ -10,6 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 TEST(FolderListing, OrdinaryFilesByExtensionInStableOrder)
@@ -78,7 +88,52 @@ TEST(FileLength, OnlyReadableFiles)
     EXPECT_FALSE(host.fileLength(folder.path("missing.iso")));
     EXPECT_EQ(host.readFileStart(folder.write("b", "abcdef"), 4), QByteArray("abcd"));
     EXPECT_TRUE(host.readFileStart(folder.path("missing"), 4).isEmpty());
+    EXPECT_TRUE(host.readFileStart(folder.path("dir.iso"), 4).isEmpty());
+    EXPECT_EQ(host.readFileStart(folder.path("b"), 100), QByteArray("abcdef"));
 }
+
+#ifndef _WIN32
+// A FIFO named like an image or a track: every read refuses it at once instead
+// of waiting for a writer that never comes.
+TEST(FileLength, NeverWaitsOnAFifo)
+{
+    TempFolder folder;
+    const QString image = folder.path("game.iso");
+    const QString track = folder.path("Track02.wav");
+    for (const QString& path : {image, track})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    struct Seen
+    {
+        std::optional<qint64> length;
+        QByteArray start;
+        AudioFileInfo audio;
+    };
+    auto reading = std::async(std::launch::async, [&] {
+        const TestHost host;
+        return Seen{host.fileLength(image), host.readFileStart(image, 16),
+                    host.audioFileInfo(track)};
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Lets each reader stuck in a FIFO see its end, so the test fails
+        // instead of hanging.
+        while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const QString& path : {image, track}) {
+                const int writer =
+                    ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+        FAIL() << "a read waited on a FIFO";
+    }
+    const Seen seen = reading.get();
+    EXPECT_FALSE(seen.length);
+    EXPECT_TRUE(seen.start.isEmpty());
+    EXPECT_EQ(seen.audio.container, AudioFileInfo::Unreadable);
+    EXPECT_EQ(seen.audio.reason, QStringLiteral("not a regular file"));
+}
+#endif
 
 TEST(SaveFile, ReplacesWholeContentOrReportsWhy)
 {

@@ -29,6 +29,8 @@ int formatOf(TestAudio::Kind kind)
     switch (kind) {
     case TestAudio::WavPcm16:
         return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case TestAudio::WavExtensiblePcm16:
+        return SF_FORMAT_WAVEX | SF_FORMAT_PCM_16;
     case TestAudio::WavPcmU8:
         return SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
     case TestAudio::WavFloat:
@@ -41,12 +43,12 @@ int formatOf(TestAudio::Kind kind)
     return 0;
 }
 
-Sound openForWriting(const QString& path, SF_INFO& info)
+Sound openSound(const QString& path, int mode, SF_INFO& info)
 {
 #ifdef _WIN32
-    return Sound(sf_wchar_open(reinterpret_cast<LPCWSTR>(path.utf16()), SFM_WRITE, &info));
+    return Sound(sf_wchar_open(reinterpret_cast<LPCWSTR>(path.utf16()), mode, &info));
 #else
-    return Sound(sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info));
+    return Sound(sf_open(QFile::encodeName(path).constData(), mode, &info));
 #endif
 }
 
@@ -64,7 +66,7 @@ QString writeAudio(TempFolder& folder, const QString& name, const TestAudio& aud
     info.samplerate = audio.rate;
     info.channels = audio.channels;
     info.format = formatOf(audio.kind);
-    const Sound sound = openForWriting(path, info);
+    const Sound sound = openSound(path, SFM_WRITE, info);
     if (!sound)
         fail(path, nullptr);
 
@@ -97,4 +99,18 @@ bool canWriteMp3()
     info.channels = 2;
     info.format = formatOf(TestAudio::Mp3);
     return sf_format_check(&info) != 0;
+}
+
+qint64 decodedFrames(const QString& path)
+{
+    SF_INFO info{};
+    const Sound sound = openSound(path, SFM_READ, info);
+    if (!sound)
+        return -1;
+    constexpr sf_count_t Chunk = 8192;
+    std::vector<float> buffer(static_cast<std::size_t>(Chunk * info.channels));
+    qint64 frames = 0;
+    for (sf_count_t got; (got = sf_readf_float(sound.get(), buffer.data(), Chunk)) > 0;)
+        frames += got;
+    return frames;
 }

@@ -7,7 +7,7 @@ class TempFolder;
 // An audio file for a test to write: a quiet tone of `frames` sample frames.
 struct TestAudio
 {
-    enum Kind { WavPcm16, WavPcmU8, WavFloat, AiffPcm16, Mp3 };
+    enum Kind { WavPcm16, WavExtensiblePcm16, WavPcmU8, WavFloat, AiffPcm16, Mp3 };
 
     Kind kind = WavPcm16;
     int rate = 44100;
@@ -24,3 +24,7 @@ QString writeAudio(TempFolder& folder, const QString& name, const TestAudio& aud
 
 // Whether the installed libsndfile can write MPEG layer III.
 bool canWriteMp3();
+
+// The sample frames libsndfile yields when it reads the file to its end
+// (decoding it whole where it is compressed); -1 when it cannot open it.
+qint64 decodedFrames(const QString& path);

@@ -13,7 +13,8 @@
 
 // The real file services with the two modal dialogs answered by the test:
 // every notice and file dialog request is logged, file dialogs take their
-// answers from a queue the test fills beforehand.
+// answers from a queue the test fills beforehand. The logs and the answers are
+// for the user-interface thread only; the file services stay safe on a worker.
 class TestHost : public SystemHost
 {
 public:

@@ -295,16 +295,16 @@ TEST_F(ConversionDialog, ShippedConverterEndToEnd)
     EXPECT_EQ(sector.left(16), QByteArray::fromHex("00ffffffffffffffffffff0000020501"));
     EXPECT_EQ(sector.mid(16, 2048), iso.mid(5 * 2048, 2048));
 
-    TrackList tracks(host);
-    ASSERT_TRUE(tracks.FillArray(folder.path("Out Put")));
-    const std::optional<QString> sheet = GenerateCue(tracks, folder.path("Out Put"), host);
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->startsWith(QStringLiteral("FILE \"disc one.raw\" BINARY\r\n  TRACK 01 MODE1/2352\r\n")))
-        << sheet->toStdString();
+    const std::optional<ComposedFolder> composed = composeFolder(folder.path("Out Put"), host);
+    ASSERT_TRUE(composed);
+    const QString& sheet = composed->sheet;
+    EXPECT_TRUE(sheet.startsWith(
+        QStringLiteral("FILE \"disc one.raw\" BINARY\r\n  TRACK 01 MODE1/2352\r\n")))
+        << sheet.toStdString();
 
     // A burning program takes the sheet and reads every sector it names.
     const QString cue = folder.path("Out Put/disc one.cue");
-    ASSERT_TRUE(writeCueFile(host, cue, *sheet));
+    ASSERT_TRUE(writeCueFile(host, cue, sheet));
     for (const char* command : {"show-toc", "read-test"}) {
         QProcess cdrdao;
         cdrdao.setWorkingDirectory(folder.path("Out Put"));

@@ -1,25 +1,26 @@
-#include "tests/support/CaseName.h"
+#include "core/CueSheet.h"
 #include "core/DiscCheck.h"
-#include "ui/DiscReportDialog.h"
-#include "ui/FolderList.h"
-#include "ui/Form1.h"
-#include "tests/support/ModalAnswer.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
-#include "core/TrackList.h"
+#include "ui/DiscReportDialog.h"
+#include "ui/FolderList.h"
+#include "ui/Form1.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
+#include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -158,15 +159,16 @@ protected:
     void open(const std::vector<FolderFile>& files)
     {
         writeFiles(folder, QString(), files);
-        TrackList tracks(host);
-        ASSERT_TRUE(tracks.FillArray(folder.path()));
-        tracks.SortTracks();
-        dialog = std::make_unique<DiscReportDialog>(checkDisc(tracks, folder.path(), host));
+        const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host);
+        ASSERT_TRUE(composed);
+        report = checkDisc(composed->tracks, folder.path(), host);
+        dialog = std::make_unique<DiscReportDialog>(report);
         dialog->show();
     }
 
     TempFolder folder;
     TestHost host;
+    DiscReport report;
     std::unique_ptr<DiscReportDialog> dialog;
 };
 
@@ -246,6 +248,32 @@ const BlankCase BlankCases[] = {
      "at least 00:04:00 too long (300 sectors over)",
      "The disc is longer still: the total leaves out track 02, whose length is unknown."},
 };
+
+// The window and pellidor-cue --check lay out the same texts.
+TEST_P(ReportBlanks, TextReportHoldsTheWindowsTexts)
+{
+    open(GetParam().files);
+    const QStringList lines = report.toText().split(QLatin1Char('\n'));
+    const auto holds = [&lines](const QString& line) {
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " is not a line of\n"
+                                          << lines.join(QLatin1Char('\n')).toStdString();
+    };
+    holds(QStringLiteral("Total: ") + label(*dialog, "totalLength"));
+    holds(QStringLiteral("74-minute blank (333,000 sectors): ") + label(*dialog, "blank74"));
+    holds(QStringLiteral("80-minute blank (360,000 sectors): ") + label(*dialog, "blank80"));
+    if (!GetParam().unknown.isEmpty())
+        holds(label(*dialog, "unknownLengths"));
+
+    // Each row of the table is a line of the text's table, cell by cell.
+    const qsizetype header = lines.indexOf(QRegularExpression(QStringLiteral("Track +Type .*")));
+    ASSERT_GE(header, 0);
+    const QList<QStringList> cells = tableCells(*dialog);
+    for (qsizetype row = 0; row < cells.size(); ++row) {
+        QStringList shown = cells[row];
+        shown.removeAll(QString());
+        EXPECT_EQ(lines.value(header + 1 + row).split(QLatin1Char(' '), Qt::SkipEmptyParts), shown);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReportBlanks, ::testing::ValuesIn(BlankCases), CaseName());
 
@@ -337,6 +365,34 @@ TEST(ReportDialogKeys, CloseButtonEnterAndEscapeClose)
     }
 }
 
+// Audio reads that wait at a gate until the test opens it, so that a check is
+// surely still running while the test looks at the window; the reads
+// themselves are the system's.
+class GatedHost : public TestHost
+{
+public:
+    AudioFileInfo audioFileInfo(const QString& path) const override
+    {
+        ++started;
+        m_gate.acquire();
+        m_gate.release();
+        const AudioFileInfo info = TestHost::audioFileInfo(path);
+        ++finished;
+        return info;
+    }
+    void openGate() const
+    {
+        if (m_gate.available() == 0)
+            m_gate.release();
+    }
+
+    mutable std::atomic<int> started{0};
+    mutable std::atomic<int> finished{0};
+
+private:
+    mutable QSemaphore m_gate{0};
+};
+
 class CheckDiscMenu : public ::testing::Test
 {
 protected:
@@ -366,8 +422,21 @@ protected:
         return readWhole(target);
     }
 
+    // The report the check opened, once it shows; null when none does in time.
+    DiscReportDialog* waitForReport(int milliseconds = 10000)
+    {
+        const auto shown = [this] {
+            auto* report = form->findChild<DiscReportDialog*>();
+            return report && report->isVisible() ? report : nullptr;
+        };
+        return QTest::qWaitFor([&] { return shown() != nullptr; }, milliseconds) ? shown()
+                                                                                 : nullptr;
+    }
+    QProgressDialog* progress() { return form->findChild<QProgressDialog*>("checkProgress"); }
+    void TearDown() override { host.openGate(); }
+
     TempFolder folder;
-    TestHost host;
+    GatedHost host;
     std::unique_ptr<Form1> form;
 };
 
@@ -380,28 +449,17 @@ TEST_F(CheckDiscMenu, OpensTheReportModallyOverTheWindowAndLeavesTheSheet)
     goTo("other");
     const QMap<QString, QByteArray> before = folder.contents();
 
-    QString opened;
-    QWidget* owner = nullptr;
-    bool modal = false;
-    QStringList files;
-    QString firstProblem;
-    ModalAnswer answer([&](QWidget& shown) {
-        opened = shown.objectName();
-        owner = shown.parentWidget();
-        modal = shown.isModal();
-        files = fileColumn(shown);
-        firstProblem = problems(shown).value(0).text;
-        shown.close();
-    });
+    host.openGate();
     child<QAction>(*form, "mnuCheckDisc")->trigger();
-
-    ASSERT_TRUE(answer.answered());
-    EXPECT_EQ(opened, QStringLiteral("DiscReportDialog"));
-    EXPECT_EQ(owner, form.get());
-    EXPECT_TRUE(modal);
+    DiscReportDialog* report = waitForReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->parentWidget(), form.get());
+    EXPECT_TRUE(report->isModal());
     // The folder shown now, not the one the sheet was made from.
-    EXPECT_EQ(files, (QStringList{"game.iso", "Track02.wav", "Track03.wav"}));
+    EXPECT_EQ(fileColumn(*report), (QStringList{"game.iso", "Track02.wav", "Track03.wav"}));
+    const QString firstProblem = problems(*report).value(0).text;
     EXPECT_TRUE(firstProblem.contains(QStringLiteral("48 kHz"))) << firstProblem.toStdString();
+    report->close();
 
     EXPECT_EQ(shownSheet(), sheet);
     EXPECT_EQ(folder.contents(), before);
@@ -426,10 +484,10 @@ TEST_P(CheckDiscWithoutSheet, GivesTheSheetsNoticeAndNoReport)
     for (const QString& name : GetParam().files)
         folder.write(QStringLiteral("bad/") + name, QByteArray(2048 * 300, '\0'));
     goTo("bad");
-    ModalAnswer answer([](QWidget& shown) { shown.close(); }, std::chrono::seconds(2));
     child<QAction>(*form, "mnuCheckDisc")->trigger();
 
-    EXPECT_FALSE(answer.answered());
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_EQ(waitForReport(300), nullptr);
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].title, GetParam().title);
     EXPECT_EQ(host.notices[0].style, 48);
@@ -443,5 +501,58 @@ const NoSheetCase NoSheetCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Folders, CheckDiscWithoutSheet, ::testing::ValuesIn(NoSheetCases),
                          CaseName());
+
+// A check that takes a while: the progress dialog shows over the window, which
+// goes on handling events, and names the file being read.
+TEST_F(CheckDiscMenu, SlowCheckShowsProgressThenTheReport)
+{
+    goTo("other");
+    child<QAction>(*form, "mnuCheckDisc")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return progress() && progress()->isVisible(); }, 5000));
+    QProgressDialog* shown = progress();
+    EXPECT_EQ(shown->parentWidget(), form.get());
+    EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(child<QPushButton>(*shown, "cancelButton")->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [shown] { return shown->labelText() == QStringLiteral("Checking Track02.wav"); }, 5000))
+        << shown->labelText().toStdString();
+    EXPECT_EQ(host.started, 1);
+
+    host.openGate();
+    DiscReportDialog* report = waitForReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(fileColumn(*report), (QStringList{"game.iso", "Track02.wav", "Track03.wav"}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return progress() == nullptr; }, 5000));
+    EXPECT_EQ(host.finished, 2);
+    report->close();
+}
+
+TEST_F(CheckDiscMenu, CancelStopsTheCheckAndOpensNoReport)
+{
+    goTo("other");
+    const QMap<QString, QByteArray> before = folder.contents();
+    child<QAction>(*form, "mnuCheckDisc")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return progress() && progress()->isVisible(); }, 5000));
+
+    QTest::mouseClick(child<QPushButton>(*progress(), "cancelButton"), Qt::LeftButton);
+    // Gone at once, while the worker still waits on its file.
+    EXPECT_TRUE(progress() == nullptr || !progress()->isVisible());
+    EXPECT_EQ(host.finished, 0);
+
+    host.openGate();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return host.finished == 1 && progress() == nullptr; }, 5000));
+    EXPECT_EQ(waitForReport(500), nullptr);
+    // Stopped after the file it was reading: the last track was never read.
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(folder.contents(), before);
+    EXPECT_TRUE(host.notices.isEmpty());
+
+    // The window checks again as before.
+    child<QAction>(*form, "mnuCheckDisc")->trigger();
+    DiscReportDialog* report = waitForReport();
+    ASSERT_NE(report, nullptr);
+    report->close();
+}
 
 } // namespace

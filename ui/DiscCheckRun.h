@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/DiscReport.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+
+class Host;
+class QProgressDialog;
+class QWidget;
+class TrackList;
+
+// One Check Disc: the check runs on a worker thread behind a progress dialog
+// with a Cancel button, so the window keeps painting while MP3 tracks decode;
+// then the report opens over the window. A cancelled check opens nothing. The
+// run belongs to the window and deletes itself once its check has ended; a
+// window closed meanwhile waits for the file being read, no longer.
+class DiscCheckRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts checking `tracks` (scanned and ordered) of `folder` over `window`,
+    // unless a check started there earlier still runs and was not cancelled:
+    // then that one is returned. Only `host`'s const reads run on the worker,
+    // and `host` must outlive `window`.
+    static DiscCheckRun* start(const TrackList& tracks, const QString& folder, const Host& host,
+                               QWidget* window);
+
+    ~DiscCheckRun() override;
+
+    // The progress dialog appears only for a check that lasts longer than this.
+    static constexpr int ShowAfterMilliseconds = 400;
+
+private:
+    DiscCheckRun(const TrackList& tracks, const QString& folder, const Host& host, QWidget* window);
+    void cancel();
+    void finish();
+
+    QWidget* m_window;
+    QPointer<QProgressDialog> m_progress;
+    QFutureWatcher<DiscReport> m_watcher;
+    bool m_cancelled = false;
+};
