@@ -113,7 +113,7 @@ qt_flags=(
   -nomake tests -nomake examples
   -no-opengl -no-dbus -no-icu -no-feature-tabletevent
   -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-testlib
-  -no-feature-xml -no-feature-concurrent
+  -no-feature-xml
   -qt-zlib -qt-libpng -qt-pcre -qt-freetype -qt-harfbuzz -qt-doubleconversion
 )
 qt_version=$(src_version qt6-base)
