@@ -17,13 +17,13 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 host=$root/build-windows/linux
 cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELLIDOR_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$host" -j2 --target iso2raw pellidor_print_batch
+nice -n 19 cmake --build "$host" -j2 --target iso2raw pellidor_print_batch
 
 # The converter alone for Windows, linked statically so Wine needs no DLLs.
 cross=$root/build-windows/lite
 cmake -S iso2raw -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXE_LINKER_FLAGS=-static "${launcher[@]}" >/dev/null
-cmake --build "$cross" -j2
+nice -n 19 cmake --build "$cross" -j2
 
 wine_run=$root/scripts/wine-run.sh
 "$wine_run" --prefix >/dev/null

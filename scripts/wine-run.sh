@@ -17,4 +17,12 @@ if [ "${1:-}" = --prefix ]; then
   echo "$WINEPREFIX"
   exit 0
 fi
+# GoogleTest's list of tests comes back with CR LF line ends, which CTest's
+# discovery would keep in every test's name.
+for arg in "$@"; do
+  if [ "$arg" = --gtest_list_tests ]; then
+    wine "$@" | tr -d '\r'
+    exit "${PIPESTATUS[0]}"
+  fi
+done
 exec wine "$@"
