@@ -4,12 +4,16 @@
 
 #include <QString>
 
-// A folder of 100,000 empty files (file000000.dat ...) plus what the caller
-// adds, made once per run in the temporary directory.
-QString bigFolder();
+// A folder of `count` empty files (file0000000.dat ...) plus 98 audio files
+// and one image, made once per run and size in the temporary directory.
+QString bigFolder(int count = 100000);
 
-// One bare std::filesystem pass over bigFolder(): the yardstick every listing
-// is measured against, registered by each benchmark program beside its own.
+// Entries of `folder` counted by a bare opendir/readdir loop: the floor every
+// listing is measured against.
+std::size_t bareReaddir(const QString& folder);
+
+// bareReaddir() over bigFolder() as a benchmark, for programs that set their
+// listings beside it.
 namespace benchmark {
 class State;
 }

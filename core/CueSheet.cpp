@@ -22,12 +22,18 @@ QString shown(QString name)
 
 bool checkName(const QString& name, Host& host)
 {
-    if (isCarriable(name))
+    QString why;
+    if (!isCarriable(name))
+        why = QStringLiteral("it holds a double quote or a line break");
+    else if (!isFaithfulName(name))
+        // Written as it was decoded, the sheet would name a file that is not there.
+        why = QStringLiteral("it is not valid text in this system's encoding");
+    else
         return true;
-    host.ShowNotice(QStringLiteral("Error: The file name %1 cannot be written into a cue sheet "
-                                   "(it holds a double quote or a line break)")
-                        .arg(shown(name)),
-                    NoticeWarning, QStringLiteral("Bad File Name"));
+    host.ShowNotice(
+        QStringLiteral("Error: The file name %1 cannot be written into a cue sheet (%2)")
+            .arg(shown(name), why),
+        NoticeWarning, QStringLiteral("Bad File Name"));
     return false;
 }
 
@@ -77,7 +83,7 @@ std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folde
     }
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
-    const std::optional<qint64> length = host.fileLength(imagePath);
+    const Result<qint64> length = host.fileLength(imagePath);
     if (!length) {
         host.ShowNotice(QStringLiteral("Error: Cannot read the data image %1").arg(imagePath),
                         NoticeWarning, QStringLiteral("Image Not Readable"));
@@ -129,10 +135,11 @@ QByteArray cueFileBytes(const QString& sheet)
 
 bool writeCueFile(Host& host, const QString& path, const QString& sheet)
 {
-    const QString failure = host.saveFile(path, cueFileBytes(sheet));
-    if (failure.isEmpty())
+    const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
+    if (saved)
         return true;
-    host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, failure), NoticeWarning,
+    host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
+                    NoticeWarning,
                     QStringLiteral("Save Error"));
     return false;
 }

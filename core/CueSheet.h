@@ -30,7 +30,7 @@ QString audioTrackMode();
 // Composes the cue sheet of `tracks` (already scanned and ordered), every line
 // ended by CR LF. Shows a warning notice and yields nothing when the data image
 // cannot be read, or when a file name holds a double quote or a line break,
-// which no cue sheet can carry.
+// which no cue sheet can carry, or is not valid text in the host's encoding.
 std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folder, Host& host);
 
 // A folder's disc as Generate Cue, Check Disc and pellidor-cue make it.

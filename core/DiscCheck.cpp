@@ -77,7 +77,7 @@ DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const 
 {
     DiscReport::Track track{1, name, dataFileType(), {}, {}};
     const QString path = joinPath(folder, name);
-    const std::optional<qint64> length = host.fileLength(path);
+    const Result<qint64> length = host.fileLength(path);
     if (!length) {
         report.addProblem(DiscReport::Error, track.number,
                           QStringLiteral("%1 cannot be read.").arg(name));

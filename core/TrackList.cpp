@@ -12,11 +12,16 @@ bool TrackList::FillArray(const QString& folder)
     AudioCount = 0;
 
     // One pass over the folder serves all four listings.
-    const std::vector<QStringList> listed =
+    const Result<std::vector<QStringList>> listed =
         m_host.listFolder(folder, {QStringLiteral("iso"), QStringLiteral("raw"),
                                    QStringLiteral("wav"), QStringLiteral("mp3")});
-    const QStringList& isos = listed[0];
-    const QStringList& raws = listed[1];
+    if (!listed) {
+        m_host.ShowNotice(QStringLiteral("Error: ") + listed.reason(), NoticeWarning,
+                          QStringLiteral("Folder Not Read"));
+        return false;
+    }
+    const QStringList& isos = (*listed)[0];
+    const QStringList& raws = (*listed)[1];
 
     DataImageName = isos.isEmpty() ? QString() : isos.constFirst();
     if (DataImageName.isEmpty())
@@ -28,7 +33,7 @@ bool TrackList::FillArray(const QString& folder)
     }
 
     LeftOut.clear();
-    for (const QStringList* names : {&listed[2], &listed[3]}) {
+    for (const QStringList* names : {&(*listed)[2], &(*listed)[3]}) {
         for (const QString& name : *names) {
             if (AudioCount == AudioLimit) {
                 if (LeftOut.isEmpty()) {

@@ -19,7 +19,8 @@ public:
     explicit TrackList(Host& host);
 
     // Scans `folder` for the first ISO (else the first RAW) image and for all
-    // WAV, then all MP3 names. Without an image it shows a notice and returns
+    // WAV, then all MP3 names. Without an image, or when the folder is missing,
+    // is a file or cannot be read, it shows a notice saying which and returns
     // false, leaving the audio names and total as they were. More than 98 audio
     // names raise one notice and keep the first 98; LeftOut names the rest.
     bool FillArray(const QString& folder);

@@ -22,24 +22,27 @@ AudioFileInfo SystemHost::audioFileInfo(const QString& path) const
     return probeAudioFile(path);
 }
 
-bool SystemHost::renameFile(const QString& from, const QString& to)
+Result<void> SystemHost::renameFile(const QString& from, const QString& to)
 {
     // QFile::rename refuses an existing target, unlike POSIX rename().
-    return QFile::rename(from, to);
+    QFile file(from);
+    if (!file.rename(to))
+        return Failure{file.errorString()};
+    return {};
 }
 
-QString SystemHost::saveFile(const QString& path, const QByteArray& bytes)
+Result<void> SystemHost::saveFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return Failure{file.errorString()};
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return reason;
+        return Failure{reason};
     }
     if (!file.commit())
-        return file.errorString();
+        return Failure{file.errorString()};
     return {};
 }
 

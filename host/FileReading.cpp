@@ -5,11 +5,11 @@
 
 // Both open only what is a regular file when opened, so a FIFO swapped in for
 // the image cannot hold up a disc check.
-std::optional<qint64> SystemHost::fileLength(const QString& path) const
+Result<qint64> SystemHost::fileLength(const QString& path) const
 {
     const RegularFile file(path);
     if (!file.isOpen())
-        return std::nullopt;
+        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
     return file.size();
 }
 

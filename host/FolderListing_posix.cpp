@@ -3,25 +3,62 @@
 #include "host/SystemHost.h"
 
 #include <QFile>
-#include <algorithm>
-#include <filesystem>
-#include <string>
-
-namespace fs = std::filesystem;
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
-using NativeString = fs::path::string_type;
-
-fs::path toFsPath(const QString& path)
+// An open folder, closed when it goes.
+class FolderReader
 {
-    return fs::path(QFile::encodeName(path).toStdString());
+public:
+    explicit FolderReader(DIR* dir) : m_dir(dir) {}
+    ~FolderReader() { closedir(m_dir); }
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    const dirent* next() { return readdir(m_dir); }
+    int fd() const { return dirfd(m_dir); }
+
+private:
+    DIR* m_dir;
+};
+
+// Opens `folder` for reading; a failure tells a missing folder, a file given
+// as a folder and a folder that cannot be read apart.
+Result<DIR*> openFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = opendir(path.constData());
+    if (dir)
+        return dir;
+    const int error = errno;
+    struct stat info;
+    if (error == ENOENT || (error == ENOTDIR && stat(path.constData(), &info) != 0))
+        return Failure{QStringLiteral("The folder %1 does not exist").arg(folder)};
+    if (error == ENOTDIR)
+        return Failure{QStringLiteral("%1 is not a folder").arg(folder)};
+    return Failure{
+        QStringLiteral("The folder %1 cannot be read: %2").arg(folder, qt_error_string(error))};
 }
 
-QString fromNative(const NativeString& text, std::size_t from)
+// The entry's type, asking the file system only where the folder's own record
+// does not tell; links count as what they point to.
+unsigned char entryType(const dirent& entry, int folderFd)
 {
-    return QFile::decodeName(
-        QByteArray(text.data() + from, static_cast<qsizetype>(text.size() - from)));
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return entry.d_type;
+    struct stat info;
+    if (fstatat(folderFd, entry.d_name, &info, 0) != 0)
+        return DT_UNKNOWN;
+    if (S_ISREG(info.st_mode))
+        return DT_REG;
+    if (S_ISDIR(info.st_mode))
+        return DT_DIR;
+    return DT_UNKNOWN;
 }
 
 char asciiLower(char c)
@@ -29,65 +66,58 @@ char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool extensionEquals(const NativeString& name, std::size_t dot, const NativeString& lowerExt)
+// The index of the extension `name` (of `length` bytes) ends with, or -1.
+// Compared on the name's own bytes, so an entry that cannot match costs no
+// allocation and no decoding.
+int matchExtension(const char* name, std::size_t length, const std::vector<QByteArray>& wanted)
 {
-    if (name.size() - dot - 1 != lowerExt.size())
-        return false;
-    for (std::size_t i = 0; i < lowerExt.size(); ++i) {
-        if (asciiLower(name[dot + 1 + i]) != lowerExt[i])
-            return false;
+    const char* dot = name + length;
+    while (dot != name && *dot != '.')
+        --dot;
+    if (*dot != '.')
+        return -1;
+    const std::size_t extensionLength = length - static_cast<std::size_t>(dot - name) - 1;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const QByteArray& extension = wanted[i];
+        if (static_cast<std::size_t>(extension.size()) != extensionLength)
+            continue;
+        std::size_t k = 0;
+        while (k < extensionLength &&
+               asciiLower(dot[1 + k]) == extension[static_cast<qsizetype>(k)])
+            ++k;
+        if (k == extensionLength)
+            return static_cast<int>(i);
     }
-    return true;
-}
-
-bool isHiddenEntry(const NativeString& native, std::size_t start)
-{
-    return native[start] == '.';
-}
-
-// One pass over a folder. `visit` sees each entry's native path and where its
-// name starts; a folder that cannot be read yields nothing.
-template <typename Visit> void forEachEntry(const QString& folder, Visit visit)
-{
-    std::error_code error;
-    fs::directory_iterator it(toFsPath(folder), fs::directory_options::skip_permission_denied,
-                              error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const NativeString& native = it->path().native();
-        const std::size_t slash = native.find_last_of(fs::path::preferred_separator);
-        const std::size_t start = slash == NativeString::npos ? 0 : slash + 1;
-        if (start < native.size())
-            visit(*it, native, start);
-    }
+    return -1;
 }
 
 } // namespace
 
-std::vector<QStringList> SystemHost::listFolder(const QString& folder,
-                                                const QStringList& extensions) const
+Result<std::vector<QStringList>> SystemHost::listFolder(const QString& folder,
+                                                        const QStringList& extensions) const
 {
-    std::vector<QStringList> result(static_cast<std::size_t>(extensions.size()));
-    std::vector<NativeString> wanted;
-    for (const QString& extension : extensions)
-        wanted.push_back(toFsPath(extension.toLower()).native());
+    const Result<DIR*> opened = openFolder(folder);
+    if (!opened)
+        return Failure{opened.reason()};
+    FolderReader reader(*opened);
 
-    forEachEntry(folder, [&](const fs::directory_entry& entry, const NativeString& native,
-                             std::size_t start) {
-        const std::size_t dot = native.rfind('.');
-        if (dot == NativeString::npos || dot < start)
-            return;
-        // Extensions are compared on the native characters before anything is
-        // decoded, which keeps a folder of 100,000 unrelated files cheap.
-        const auto match = std::find_if(wanted.begin(), wanted.end(), [&](const NativeString& ext) {
-            return extensionEquals(native, dot, ext);
-        });
-        if (match == wanted.end())
-            return;
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || isHiddenEntry(native, start))
-            return;
-        result[static_cast<std::size_t>(match - wanted.begin())].append(fromNative(native, start));
-    });
+    std::vector<QByteArray> wanted;
+    for (const QString& extension : extensions)
+        wanted.push_back(QFile::encodeName(extension.toLower()));
+    std::vector<QStringList> result(wanted.size());
+
+    while (const dirent* entry = reader.next()) {
+        const char* name = entry->d_name;
+        // Dot-files are hidden; this also passes over "." and "..".
+        if (name[0] == '.')
+            continue;
+        const std::size_t length = std::strlen(name);
+        const int match = matchExtension(name, length, wanted);
+        if (match < 0 || entryType(*entry, reader.fd()) != DT_REG)
+            continue;
+        result[static_cast<std::size_t>(match)].append(
+            QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(length))));
+    }
     for (QStringList& names : result)
         sortForListing(names);
     return result;
@@ -96,16 +126,20 @@ std::vector<QStringList> SystemHost::listFolder(const QString& folder,
 FolderContents SystemHost::listFolderContents(const QString& folder) const
 {
     FolderContents contents;
-    forEachEntry(folder, [&](const fs::directory_entry& entry, const NativeString& native,
-                             std::size_t start) {
-        if (isHiddenEntry(native, start))
-            return;
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError))
-            contents.files.append(fromNative(native, start));
-        else if (entry.is_directory(typeError))
-            contents.folders.append(fromNative(native, start));
-    });
+    const Result<DIR*> opened = openFolder(folder);
+    if (!opened)
+        return contents;
+    FolderReader reader(*opened);
+    while (const dirent* entry = reader.next()) {
+        const char* name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        const unsigned char type = entryType(*entry, reader.fd());
+        if (type == DT_REG)
+            contents.files.append(QFile::decodeName(name));
+        else if (type == DT_DIR)
+            contents.folders.append(QFile::decodeName(name));
+    }
     sortForListing(contents.files);
     sortForListing(contents.folders);
     return contents;

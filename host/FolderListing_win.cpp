@@ -2,25 +2,94 @@
 
 #include "host/SystemHost.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <windows.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using NativeString = fs::path::string_type;
-
-fs::path toFsPath(const QString& path)
+// An open folder search, closed when it goes. The first entry is already in
+// data() once open() succeeds.
+class FolderReader
 {
-    return fs::path(path.toStdWString());
+public:
+    FolderReader() = default;
+    ~FolderReader()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            FindClose(m_handle);
+    }
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // Starts the search; an empty folder (a drive root has no "." entry) is
+    // no failure. A failure tells a missing folder, a file given as a folder
+    // and a folder that cannot be read apart.
+    Result<void> open(const QString& folder)
+    {
+        QString pattern = folder;
+        if (!pattern.endsWith(QLatin1Char('\\')) && !pattern.endsWith(QLatin1Char('/')))
+            pattern += QLatin1Char('\\');
+        pattern += QLatin1Char('*');
+        const std::wstring native = pattern.toStdWString();
+        m_handle = FindFirstFileExW(native.c_str(), FindExInfoBasic, &m_data, FindExSearchNameMatch,
+                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            m_hasEntry = true;
+            return {};
+        }
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(folder.toStdWString().c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return Failure{QStringLiteral("The folder %1 does not exist").arg(folder)};
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return Failure{QStringLiteral("%1 is not a folder").arg(folder)};
+        if (error == ERROR_FILE_NOT_FOUND)
+            return {};
+        return Failure{QStringLiteral("The folder %1 cannot be read: %2")
+                           .arg(folder, qt_error_string(static_cast<int>(error)))};
+    }
+
+    // The next entry, or nothing at the end.
+    const WIN32_FIND_DATAW* next()
+    {
+        if (!m_hasEntry)
+            return nullptr;
+        if (m_fresh) {
+            m_fresh = false;
+            return &m_data;
+        }
+        if (!FindNextFileW(m_handle, &m_data)) {
+            m_hasEntry = false;
+            return nullptr;
+        }
+        return &m_data;
+    }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW m_data{};
+    bool m_hasEntry = false;
+    bool m_fresh = true;
+};
+
+bool isHidden(const WIN32_FIND_DATAW& entry)
+{
+    return (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
-QString fromNative(const NativeString& text, std::size_t from)
+bool isDots(const wchar_t* name)
 {
-    return QString::fromWCharArray(text.data() + from, static_cast<qsizetype>(text.size() - from));
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+bool isFolder(const WIN32_FIND_DATAW& entry)
+{
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool isFile(const WIN32_FIND_DATAW& entry)
+{
+    return (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 wchar_t asciiLower(wchar_t c)
@@ -28,67 +97,57 @@ wchar_t asciiLower(wchar_t c)
     return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
-bool extensionEquals(const NativeString& name, std::size_t dot, const NativeString& lowerExt)
+// The index of the extension `name` (of `length` characters) ends with, or
+// -1. Compared on the name's own characters, so an entry that cannot match
+// costs no allocation.
+int matchExtension(const wchar_t* name, std::size_t length, const std::vector<std::wstring>& wanted)
 {
-    if (name.size() - dot - 1 != lowerExt.size())
-        return false;
-    for (std::size_t i = 0; i < lowerExt.size(); ++i) {
-        if (asciiLower(name[dot + 1 + i]) != lowerExt[i])
-            return false;
+    const wchar_t* dot = name + length;
+    while (dot != name && *dot != L'.')
+        --dot;
+    if (*dot != L'.')
+        return -1;
+    const std::size_t extensionLength = length - static_cast<std::size_t>(dot - name) - 1;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const std::wstring& extension = wanted[i];
+        if (extension.size() != extensionLength)
+            continue;
+        std::size_t k = 0;
+        while (k < extensionLength && asciiLower(dot[1 + k]) == extension[k])
+            ++k;
+        if (k == extensionLength)
+            return static_cast<int>(i);
     }
-    return true;
+    return -1;
 }
 
-bool isHiddenEntry(const fs::directory_entry& entry)
+QString nameOf(const WIN32_FIND_DATAW& entry, std::size_t length)
 {
-    const DWORD attributes = GetFileAttributesW(entry.path().c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES ||
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-}
-
-// One pass over a folder. `visit` sees each entry's native path and where its
-// name starts; a folder that cannot be read yields nothing.
-template <typename Visit> void forEachEntry(const QString& folder, Visit visit)
-{
-    std::error_code error;
-    fs::directory_iterator it(toFsPath(folder), fs::directory_options::skip_permission_denied,
-                              error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const NativeString& native = it->path().native();
-        const std::size_t slash = native.find_last_of(fs::path::preferred_separator);
-        const std::size_t start = slash == NativeString::npos ? 0 : slash + 1;
-        if (start < native.size())
-            visit(*it, native, start);
-    }
+    return QString::fromWCharArray(entry.cFileName, static_cast<qsizetype>(length));
 }
 
 } // namespace
 
-std::vector<QStringList> SystemHost::listFolder(const QString& folder,
-                                                const QStringList& extensions) const
+Result<std::vector<QStringList>> SystemHost::listFolder(const QString& folder,
+                                                        const QStringList& extensions) const
 {
-    std::vector<QStringList> result(static_cast<std::size_t>(extensions.size()));
-    std::vector<NativeString> wanted;
-    for (const QString& extension : extensions)
-        wanted.push_back(toFsPath(extension.toLower()).native());
+    FolderReader reader;
+    const Result<void> opened = reader.open(folder);
+    if (!opened)
+        return Failure{opened.reason()};
 
-    forEachEntry(folder, [&](const fs::directory_entry& entry, const NativeString& native,
-                             std::size_t start) {
-        const std::size_t dot = native.rfind(L'.');
-        if (dot == NativeString::npos || dot < start)
-            return;
-        // Extensions are compared on the native characters before anything is
-        // decoded, which keeps a folder of 100,000 unrelated files cheap.
-        const auto match = std::find_if(wanted.begin(), wanted.end(), [&](const NativeString& ext) {
-            return extensionEquals(native, dot, ext);
-        });
-        if (match == wanted.end())
-            return;
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || isHiddenEntry(entry))
-            return;
-        result[static_cast<std::size_t>(match - wanted.begin())].append(fromNative(native, start));
-    });
+    std::vector<std::wstring> wanted;
+    for (const QString& extension : extensions)
+        wanted.push_back(extension.toLower().toStdWString());
+    std::vector<QStringList> result(wanted.size());
+
+    while (const WIN32_FIND_DATAW* entry = reader.next()) {
+        const std::size_t length = wcslen(entry->cFileName);
+        const int match = matchExtension(entry->cFileName, length, wanted);
+        if (match < 0 || !isFile(*entry) || isHidden(*entry))
+            continue;
+        result[static_cast<std::size_t>(match)].append(nameOf(*entry, length));
+    }
     for (QStringList& names : result)
         sortForListing(names);
     return result;
@@ -97,16 +156,18 @@ std::vector<QStringList> SystemHost::listFolder(const QString& folder,
 FolderContents SystemHost::listFolderContents(const QString& folder) const
 {
     FolderContents contents;
-    forEachEntry(folder, [&](const fs::directory_entry& entry, const NativeString& native,
-                             std::size_t start) {
-        if (isHiddenEntry(entry))
-            return;
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError))
-            contents.files.append(fromNative(native, start));
-        else if (entry.is_directory(typeError))
-            contents.folders.append(fromNative(native, start));
-    });
+    FolderReader reader;
+    if (!reader.open(folder))
+        return contents;
+    while (const WIN32_FIND_DATAW* entry = reader.next()) {
+        if (isDots(entry->cFileName) || isHidden(*entry))
+            continue;
+        const std::size_t length = wcslen(entry->cFileName);
+        if (isFile(*entry))
+            contents.files.append(nameOf(*entry, length));
+        else if (isFolder(*entry))
+            contents.folders.append(nameOf(*entry, length));
+    }
     sortForListing(contents.files);
     sortForListing(contents.folders);
     return contents;

@@ -2,21 +2,21 @@
 
 #include "host/AudioFileInfo.h"
 #include "host/Paths.h"
+#include "host/Result.h"
 #include "host/WaveAudio.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
-#include <optional>
 #include <vector>
 
 class ChildProcess;
 
 // Notice styles understood by Host::ShowNotice.
-enum NoticeStyle : int {
+enum NoticeStyle : int
+{
     NoticePlain = 0,    // OK button, no icon
     NoticeWarning = 48, // OK button with the warning icon
 };
@@ -24,7 +24,11 @@ enum NoticeStyle : int {
 // What a caller sets on a file dialog before one showing.
 struct FileDialogRequest
 {
-    enum Kind { Open, Save };
+    enum Kind
+    {
+        Open,
+        Save
+    };
 
     Kind kind = Open;
     // Flags: OverwritePrompt asks the user before an existing file is
@@ -32,8 +36,8 @@ struct FileDialogRequest
     static constexpr qint32 OverwritePrompt = 2;
 
     qint32 Flags = 0;
-    QString InitDir;  // folder the dialog opens in
-    QString Filter;   // "description|pattern" pairs, e.g. "Cue Sheets (*.cue)|*.cue"
+    QString InitDir; // folder the dialog opens in
+    QString Filter;  // "description|pattern" pairs, e.g. "Cue Sheets (*.cue)|*.cue"
 };
 
 // What a showing yields; a cancelled showing yields empty texts.
@@ -51,7 +55,8 @@ struct Volume
 };
 
 // Whether a folder can be entered now.
-enum class FolderAccess {
+enum class FolderAccess
+{
     Ready,
     NotReady, // the folder or its device is not there
     Failed,   // there, but entering it failed
@@ -74,6 +79,8 @@ struct ProgramVersion
 // Everything the program asks of the operating system and of the user's
 // modal answers. The window program, the command-line front and the tests each
 // hand their own implementation to the forms and to the core.
+// Every operation that can fail reports through Result (host/Result.h), with
+// the reason as text.
 // Paths are in the host's native form (native separators); a folder ends with
 // a separator only at a root. The const queries only read and are safe to call
 // from a worker thread (the disc check runs on one); everything else, the
@@ -99,9 +106,12 @@ public:
     // Ordinary files of `folder` (no folders, nothing hidden) whose extension
     // equals one of `extensions` (given without the dot, letter case ignored on
     // every host). Entry i holds the names for extensions[i], bare names without
-    // folder, ordered by listingLess(). A folder that cannot be read lists nothing.
-    virtual std::vector<QStringList> listFolder(const QString& folder,
-                                                const QStringList& extensions) const = 0;
+    // folder, ordered by listingLess(). A missing folder, a file given as the
+    // folder and a folder that cannot be read each fail with a reason saying so.
+    // Names are decoded from the host's encoding; one that is not valid there
+    // holds U+FFFD and names no file (see isFaithfulName).
+    virtual Result<std::vector<QStringList>> listFolder(const QString& folder,
+                                                        const QStringList& extensions) const = 0;
 
     // One pass over a folder for both its files and its subfolders; a folder
     // that cannot be read lists nothing.
@@ -113,9 +123,9 @@ public:
     virtual FolderAccess folderAccess(const QString& folder) const = 0;
 
     // Length in bytes of a regular file that can be opened for reading;
-    // nothing when it is missing, not a regular file, or unreadable. Never
+    // a failure when it is missing, not a regular file, or unreadable. Never
     // waits on a FIFO or device.
-    virtual std::optional<qint64> fileLength(const QString& path) const = 0;
+    virtual Result<qint64> fileLength(const QString& path) const = 0;
 
     // Up to `count` bytes from the start of a regular file; empty when
     // unreadable or not a regular file. Never waits on a FIFO or device.
@@ -127,13 +137,12 @@ public:
     // Opens only a regular file, without waiting on a FIFO or device.
     virtual AudioFileInfo audioFileInfo(const QString& path) const = 0;
 
-    // Renames a file; never replaces an existing `to`. False when refused.
-    virtual bool renameFile(const QString& from, const QString& to) = 0;
+    // Renames a file; never replaces an existing `to`.
+    virtual Result<void> renameFile(const QString& from, const QString& to) = 0;
 
     // Writes `bytes` as the whole content of `path` so that a failure never
-    // leaves a half-written file in place of an earlier one. Returns an empty
-    // text on success, else the reason.
-    virtual QString saveFile(const QString& path, const QByteArray& bytes) = 0;
+    // leaves a half-written file in place of an earlier one.
+    virtual Result<void> saveFile(const QString& path, const QByteArray& bytes) = 0;
 
     // Whether anything (file or folder) is there.
     virtual bool exists(const QString& path) const = 0;
@@ -142,19 +151,17 @@ public:
     virtual bool sameFile(const QString& a, const QString& b) const = 0;
 
     // Starts `program` with `arguments`, no shell, no window, without waiting.
-    // Returns an empty text once it runs, else why it could not start.
-    virtual QString startDetached(const QString& program, const QStringList& arguments,
-                                  const QString& workingFolder) = 0;
+    // Succeeds once it runs.
+    virtual Result<void> startDetached(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder) = 0;
 
     // Runs a batch file with the host's command interpreter in a console the
-    // user can watch, and keeps track of it. Nothing, with `failure` set, when
-    // it cannot start.
-    virtual std::unique_ptr<ChildProcess> startBatch(const QString& batchFile,
-                                                     const QString& workingFolder,
-                                                     QString* failure) = 0;
+    // user can watch, and keeps track of it.
+    virtual Result<std::unique_ptr<ChildProcess>> startBatch(const QString& batchFile,
+                                                             const QString& workingFolder) = 0;
 
     virtual QString currentFolder() const = 0;
-    virtual bool setCurrentFolder(const QString& folder) = 0;
+    virtual Result<void> setCurrentFolder(const QString& folder) = 0;
 
     // The folder that holds the running program.
     virtual QString programFolder() const = 0;

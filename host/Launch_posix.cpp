@@ -2,8 +2,8 @@
 
 #include "host/SystemHost.h"
 
-QString SystemHost::startDetached(const QString& program, const QStringList& arguments,
-                                  const QString& workingFolder)
+Result<void> SystemHost::startDetached(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder)
 {
     QProcess process;
     process.setProgram(program);
@@ -11,12 +11,12 @@ QString SystemHost::startDetached(const QString& program, const QStringList& arg
     process.setWorkingDirectory(workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
-        return process.errorString();
+        return Failure{process.errorString()};
     return {};
 }
 
-std::unique_ptr<ChildProcess> SystemHost::startBatch(const QString& batchFile,
-                                                     const QString& workingFolder, QString* failure)
+Result<std::unique_ptr<ChildProcess>> SystemHost::startBatch(const QString& batchFile,
+                                                             const QString& workingFolder)
 {
     auto child = std::make_unique<ChildProcess>();
     QProcess& process = child->process();
@@ -26,13 +26,10 @@ std::unique_ptr<ChildProcess> SystemHost::startBatch(const QString& batchFile,
     process.setStandardInputFile(QProcess::nullDevice());
     prepareConsole(process);
     process.start();
-    if (!process.waitForStarted(30000)) {
-        if (failure)
-            *failure = process.errorString();
-        return nullptr;
-    }
+    if (!process.waitForStarted(30000))
+        return Failure{process.errorString()};
     showConsole(*child);
-    return child;
+    return Result<std::unique_ptr<ChildProcess>>(std::move(child));
 }
 
 void SystemHost::prepareConsole(QProcess& process)

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-QString SystemHost::startDetached(const QString& program, const QStringList& arguments,
-                                  const QString& workingFolder)
+Result<void> SystemHost::startDetached(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder)
 {
     QProcess process;
     process.setProgram(program);
@@ -16,12 +16,12 @@ QString SystemHost::startDetached(const QString& program, const QStringList& arg
     process.setCreateProcessArgumentsModifier(
         [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
     if (!process.startDetached())
-        return process.errorString();
+        return Failure{process.errorString()};
     return {};
 }
 
-std::unique_ptr<ChildProcess> SystemHost::startBatch(const QString& batchFile,
-                                                     const QString& workingFolder, QString* failure)
+Result<std::unique_ptr<ChildProcess>> SystemHost::startBatch(const QString& batchFile,
+                                                             const QString& workingFolder)
 {
     auto child = std::make_unique<ChildProcess>();
     QProcess& process = child->process();
@@ -31,13 +31,10 @@ std::unique_ptr<ChildProcess> SystemHost::startBatch(const QString& batchFile,
     process.setStandardInputFile(QProcess::nullDevice());
     prepareConsole(process);
     process.start();
-    if (!process.waitForStarted(30000)) {
-        if (failure)
-            *failure = process.errorString();
-        return nullptr;
-    }
+    if (!process.waitForStarted(30000))
+        return Failure{process.errorString()};
     showConsole(*child);
-    return child;
+    return Result<std::unique_ptr<ChildProcess>>(std::move(child));
 }
 
 void SystemHost::prepareConsole(QProcess& process)

@@ -12,6 +12,12 @@ bool listingLess(const QString& a, const QString& b)
     return foldedA != foldedB ? foldedA < foldedB : a < b;
 }
 
+bool isFaithfulName(const QString& name)
+{
+    return !name.contains(QChar::ReplacementCharacter) &&
+           QString::fromLocal8Bit(name.toLocal8Bit()) == name;
+}
+
 QString joinPath(const QString& folder, const QString& name)
 {
     if (folder.endsWith(QDir::separator()) || folder.endsWith(QLatin1Char('/')))

@@ -11,9 +11,11 @@ QString SystemHost::currentFolder() const
     return QDir::toNativeSeparators(QDir::currentPath());
 }
 
-bool SystemHost::setCurrentFolder(const QString& folder)
+Result<void> SystemHost::setCurrentFolder(const QString& folder)
 {
-    return QDir::setCurrent(folder);
+    if (!QDir::setCurrent(folder))
+        return Failure{QStringLiteral("Cannot enter the folder %1").arg(folder)};
+    return {};
 }
 
 QString SystemHost::programFolder() const

@@ -8,24 +8,24 @@
 class SystemHost : public Host
 {
 public:
-    std::vector<QStringList> listFolder(const QString& folder,
-                                        const QStringList& extensions) const override;
+    Result<std::vector<QStringList>> listFolder(const QString& folder,
+                                                const QStringList& extensions) const override;
     FolderContents listFolderContents(const QString& folder) const override;
     QList<Volume> volumes() const override;
     FolderAccess folderAccess(const QString& folder) const override;
-    std::optional<qint64> fileLength(const QString& path) const override;
+    Result<qint64> fileLength(const QString& path) const override;
     QByteArray readFileStart(const QString& path, qint64 count) const override;
     AudioFileInfo audioFileInfo(const QString& path) const override;
-    bool renameFile(const QString& from, const QString& to) override;
-    QString saveFile(const QString& path, const QByteArray& bytes) override;
+    Result<void> renameFile(const QString& from, const QString& to) override;
+    Result<void> saveFile(const QString& path, const QByteArray& bytes) override;
     bool exists(const QString& path) const override;
     bool sameFile(const QString& a, const QString& b) const override;
-    QString startDetached(const QString& program, const QStringList& arguments,
-                          const QString& workingFolder) override;
-    std::unique_ptr<ChildProcess> startBatch(const QString& batchFile, const QString& workingFolder,
-                                             QString* failure) override;
+    Result<void> startDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingFolder) override;
+    Result<std::unique_ptr<ChildProcess>> startBatch(const QString& batchFile,
+                                                     const QString& workingFolder) override;
     QString currentFolder() const override;
-    bool setCurrentFolder(const QString& folder) override;
+    Result<void> setCurrentFolder(const QString& folder) override;
     QString programFolder() const override;
     ProgramVersion programVersion() const override;
 

@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcue-dev libsndfile1-dev
-  genisoimage bchunk cdrdao
-  lame sox libsox-fmt-mp3
+  libgtest-dev libgmock-dev libbenchmark-dev libcue-dev libsndfile1-dev libsoxr-dev
+  genisoimage bchunk cdrdao hyperfine
+  # chdman for the optional CHD of a prepared disc; sox and lame make test audio only.
+  mame-tools lame sox libsox-fmt-mp3
   xvfb xauth x11-utils fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
 )

@@ -136,10 +136,11 @@ void Dialog::OKButton_Click()
     const SatConvCommand command =
         buildSatConvCommand(m_host.programFolder(), IsoPath, AreaCode, currentHostFlavour());
     // Each argument reaches the tool whole: no shell parses the paths.
-    const QString failure = m_host.startDetached(command.program, command.arguments, QString());
-    if (!failure.isEmpty()) {
+    const Result<void> started =
+        m_host.startDetached(command.program, command.arguments, QString());
+    if (!started) {
         m_host.ShowNotice(QStringLiteral("Error: The area code tool could not be started (%1):\n%2")
-                              .arg(failure, command.text),
+                              .arg(started.reason(), command.text),
                           NoticeWarning, QStringLiteral("SatConv Not Started"));
         return;
     }

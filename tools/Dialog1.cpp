@@ -146,15 +146,15 @@ void Dialog1::OKButton_Click()
 
     const ConversionPaths paths{programFolder, TempIsoPath, TempRawPath, OutputPath,
                                 OutputPath.right(OutputPath.size() - OutputFolder.size())};
-    QString failure = m_host.saveFile(joinPath(programFolder, BatchName),
-                                      buildBatchFile(paths, switches, currentHostFlavour()));
-    std::unique_ptr<ChildProcess> batch;
-    if (failure.isEmpty())
-        batch = m_host.startBatch(BatchName, programFolder, &failure);
-    if (!batch) {
+    const Result<void> saved = m_host.saveFile(
+        joinPath(programFolder, BatchName), buildBatchFile(paths, switches, currentHostFlavour()));
+    Result<std::unique_ptr<ChildProcess>> started =
+        saved ? m_host.startBatch(BatchName, programFolder)
+              : Result<std::unique_ptr<ChildProcess>>(Failure{saved.reason()});
+    if (!started) {
         restoreInput();
         warn(QStringLiteral("Error: %1 could not be written or started in %2: %3")
-                 .arg(BatchName, programFolder, failure),
+                 .arg(BatchName, programFolder, started.reason()),
              QStringLiteral("Conversion Not Started"));
         return;
     }
@@ -163,6 +163,7 @@ void Dialog1::OKButton_Click()
                                      "if you click OK before it finishes)"),
                       NoticePlain, QStringLiteral("ISO2RAW"));
     // The converter may still be reading the image under its temporary name.
+    const std::unique_ptr<ChildProcess>& batch = *started;
     waitFor(*batch);
     restoreInput();
     if (batch->exitCode() != 0) {

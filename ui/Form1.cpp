@@ -8,6 +8,7 @@
 #include "ui/DriveList.h"
 #include "ui/FolderList.h"
 #include "ui/MainFormFont.h"
+#include "ui/PrepareDiscDialog.h"
 #include "forms/FormGeometry.h"
 #include "forms/PictureBox.h"
 #include "forms/Twips.h"
@@ -51,6 +52,8 @@ Form1::Form1(Host& host, QWidget* parent)
     mnuSatConv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuCheckDisc = mnuTools->addAction(QStringLiteral("Check Disc"));
     mnuCheckDisc->setObjectName(QStringLiteral("mnuCheckDisc"));
+    mnuPrepareDisc = mnuTools->addAction(QStringLiteral("Prepare Disc…"));
+    mnuPrepareDisc->setObjectName(QStringLiteral("mnuPrepareDisc"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -100,6 +103,7 @@ Form1::Form1(Host& host, QWidget* parent)
     connect(mnuIso2Raw, &QAction::triggered, this, &Form1::mnuIso2Raw_Click);
     connect(mnuSatConv, &QAction::triggered, this, &Form1::mnuSatConv_Click);
     connect(mnuCheckDisc, &QAction::triggered, this, &Form1::mnuCheckDisc_Click);
+    connect(mnuPrepareDisc, &QAction::triggered, this, &Form1::mnuPrepareDisc_Click);
     connect(Picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
     connect(Drive1, &DriveList::driveChanged, this, &Form1::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &Form1::Dir1_Change);
@@ -209,4 +213,18 @@ void Form1::mnuCheckDisc_Click()
     if (!composed)
         return;
     DiscCheckRun::start(composed->tracks, folder, m_host, this);
+}
+
+void Form1::mnuPrepareDisc_Click()
+{
+    // Scanned here, so that the notices of a folder without a disc are the window's own.
+    const QString folder = currentFolder();
+    TrackList tracks(m_host);
+    if (!tracks.FillArray(folder))
+        return;
+    tracks.SortTracks();
+    if (!GenerateCue(tracks, folder, m_host))
+        return;
+    PrepareDiscDialog dialog(m_host, tracks, folder, this);
+    dialog.exec();
 }

@@ -40,6 +40,7 @@ private:
     void mnuSatConv_Click();
     void Picture1_Click();
     void mnuCheckDisc_Click();
+    void mnuPrepareDisc_Click();
 
     Host& m_host;
     CommonDialog CommonDialog1;
@@ -63,4 +64,5 @@ private:
     QAction* mnuIso2Raw;
     QAction* mnuSatConv;
     QAction* mnuCheckDisc;
+    QAction* mnuPrepareDisc;
 };

@@ -1,5 +1,6 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
+#include "app/cue/PrepareCommand.h"
 #include "host/ConsoleHost.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
@@ -20,7 +21,9 @@ namespace {
 enum ExitCode { Made = 0, NotMade = 1, WrongUsage = 2, ProblemsFound = 3 };
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
-                          "       pellidor-cue --check FOLDER";
+                          "       pellidor-cue --check FOLDER\n"
+                          "       pellidor-cue --prepare DEST FOLDER"
+                          " [--single-bin] [--chd] [--force]";
 
 QString helpText()
 {
@@ -36,16 +39,27 @@ each track's type, mode and length, the total length against 74- and
 4 seconds, images that are not whole sectors, a disc too long, audio files
 the sheet leaves out...).
 
+With --prepare it writes into the new folder DEST a disc every burning
+program reads, leaving FOLDER as it is: the data image copied, every audio
+track (WAV of any format, MP3, FLAC, Ogg, AIFF) converted to a 44.1 kHz
+16-bit stereo WAV of whole sectors, and DEST's own cue sheet named after the
+image. DEST appears only once complete; an existing DEST is refused.
+
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
               FILE must be a regular file or not exist yet, and none the sheet lists
   --check     report on the disc instead of writing its sheet
+  --prepare DEST   write the converted disc into the new folder DEST
+  --single-bin     with --prepare: one .bin for all tracks and its sheet
+  --chd            with --prepare: also a CHD made and verified by chdman
+  --force          with --prepare: replace an existing DEST once the new one is complete
   --help      show this text
   --version   show the version
 
 Exit status: 0 when done (with --check: nothing is wrong; information alone
-is not wrong), 1 when no sheet can be made or it cannot be written, 2 for
-wrong usage, 3 when --check found errors or warnings.
+is not wrong), 1 when no sheet can be made or it cannot be written (with
+--prepare: when DEST could not be made), 2 for wrong usage, 3 when --check
+found errors or warnings.
 )");
 }
 
@@ -109,6 +123,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    if (asksToPrepare(args) && !args.contains(QLatin1String("--help")) &&
+        !args.contains(QLatin1String("-h")) && !args.contains(QLatin1String("--version")))
+        return runPrepareCommand(args);
 
     std::optional<QString> output;
     QString folder;

@@ -192,6 +192,46 @@ TEST_F(CueCli, StandardOutputThatCannotBeWrittenFails)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(folder.path("out.cue")));
 }
+// A folder that cannot be listed is named for what it is, never "no image".
+struct UnlistableCase
+{
+    const char* name;
+    QString (*make)(TempFolder& folder);
+    const char* says;
+};
+
+class CueCliFolder : public ::testing::TestWithParam<UnlistableCase>
+{
+};
+
+TEST_P(CueCliFolder, SaysWhatIsWrongAndExitsWithOne)
+{
+    TempFolder folder;
+    const QString path = GetParam().make(folder);
+    const CueRun run = runCue({path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err, QStringLiteral("Folder Not Read: Error: %1\n")
+                           .arg(QString::fromLatin1(GetParam().says).arg(path))
+                           .toLocal8Bit());
+}
+
+const UnlistableCase UnlistableCases[] = {
+    {"Missing", [](TempFolder& f) { return f.path("gone"); }, "The folder %1 does not exist"},
+    {"FileGivenAsFolder", [](TempFolder& f) { return f.write("game.iso"); }, "%1 is not a folder"},
+#ifndef Q_OS_WIN
+    // A link to itself cannot be opened, even by root (whom permissions do not stop).
+    {"Unreadable",
+     [](TempFolder& f) {
+         const QString path = f.path("loop");
+         QFile::link(QStringLiteral("loop"), path);
+         return path;
+     },
+     "The folder %1 cannot be read: Too many levels of symbolic links"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, CueCliFolder, ::testing::ValuesIn(UnlistableCases), CaseName());
 
 struct UsageCase
 {

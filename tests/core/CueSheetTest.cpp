@@ -13,6 +13,11 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The sheet "Generate Cue" shows.
@@ -213,6 +218,26 @@ const BadNameCase BadNameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, BadName, ::testing::ValuesIn(BadNameCases), CaseName());
+
+#ifndef Q_OS_WIN
+// A name whose bytes are not valid text here would be written as other bytes:
+// the sheet would name a file that does not exist.
+TEST(CueSheet, NameNotValidInTheEncodingWarnsAndMakesNoSheet)
+{
+    TempFolder folder;
+    folder.touch({"game.iso", "good.wav"});
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/caf\xe9.wav"; // Latin-1 é
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    TestHost host;
+    EXPECT_FALSE(composeFolder(folder.path(), host));
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Bad File Name"));
+    EXPECT_TRUE(host.notices[0].text.contains(QStringLiteral("not valid text")))
+        << host.notices[0].text.toStdString();
+}
+#endif
 
 TEST(CueSheet, FileBytesEndWithOneMoreLineEnd)
 {

@@ -116,13 +116,20 @@ TEST(TrackList, NoImageWarnsAndKeepsThePreviousList)
     EXPECT_EQ(usedNames(tracks), (QStringList{"a.wav", "b.wav"}));
 }
 
-TEST(TrackList, MissingFolderIsAFolderWithoutImage)
+TEST(TrackList, FolderThatCannotBeListedSaysWhy)
 {
     TempFolder folder;
+    const QString file = folder.write("disc.iso");
     TestHost host;
     TrackList tracks(host);
     EXPECT_FALSE(tracks.FillArray(folder.path("gone")));
-    EXPECT_EQ(host.notices, QList<TestHost::Notice>{NoImage});
+    EXPECT_FALSE(tracks.FillArray(file));
+    const QList<TestHost::Notice> expected{
+        {QStringLiteral("Error: The folder %1 does not exist").arg(folder.path("gone")), 48,
+         QStringLiteral("Folder Not Read")},
+        {QStringLiteral("Error: %1 is not a folder").arg(file), 48,
+         QStringLiteral("Folder Not Read")}};
+    EXPECT_EQ(host.notices, expected);
 }
 
 struct LimitCase

@@ -1,12 +1,18 @@
-#include "host/PellidorVersion.h"
-#include "host/FileFilter.h"
 #include "host/SystemHost.h"
+
+#include "host/FileFilter.h"
+#include "host/PellidorVersion.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
 #include <QDir>
 #include <QFile>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -29,26 +35,103 @@ TEST(FolderListing, OrdinaryFilesByExtensionInStableOrder)
     folder.makeFolder("dir.wav");
 
     TestHost host;
-    const std::vector<QStringList> listed =
-        host.listFolder(folder.path(), {QStringLiteral("wav"), QStringLiteral("MP3"),
-                                        QStringLiteral("iso")});
+    const Result<std::vector<QStringList>> result = host.listFolder(
+        folder.path(), {QStringLiteral("wav"), QStringLiteral("MP3"), QStringLiteral("iso")});
+    ASSERT_TRUE(result) << result.reason().toStdString();
+    const std::vector<QStringList>& listed = *result;
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0], (QStringList{"A.wav", "a.wav", "b.wav", "C.WAV"}));
     EXPECT_EQ(listed[1], QStringList{"x.Mp3"});
     EXPECT_TRUE(listed[2].isEmpty());
 }
 
-TEST(FolderListing, RootFolderAndMissingFolder)
+TEST(FolderListing, RootFolderLists)
 {
     TestHost host;
     // A root takes no extra separator; it must simply list without failing.
-    EXPECT_EQ(host.listFolder(QDir::rootPath(), {QStringLiteral("wav")}).size(), 1u);
-
-    TempFolder folder;
-    const std::vector<QStringList> none = host.listFolder(folder.path("gone"), {QStringLiteral("iso")});
-    ASSERT_EQ(none.size(), 1u);
-    EXPECT_TRUE(none[0].isEmpty());
+    const Result<std::vector<QStringList>> root =
+        host.listFolder(QDir::rootPath(), {QStringLiteral("wav")});
+    ASSERT_TRUE(root) << root.reason().toStdString();
+    EXPECT_EQ(root->size(), 1u);
 }
+
+#ifndef Q_OS_WIN
+TEST(FolderListing, LinksCountAsWhatTheyPointTo)
+{
+    TempFolder folder;
+    folder.touch({"real.wav"});
+    folder.makeFolder("sub.wav");
+    ASSERT_EQ(symlink("real.wav", QFile::encodeName(folder.path("link.wav")).constData()), 0);
+    ASSERT_EQ(symlink("sub.wav", QFile::encodeName(folder.path("dirlink.wav")).constData()), 0);
+    ASSERT_EQ(symlink("gone.wav", QFile::encodeName(folder.path("dangling.wav")).constData()), 0);
+    TestHost host;
+    const Result<std::vector<QStringList>> listed =
+        host.listFolder(folder.path(), {QStringLiteral("wav")});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)[0], (QStringList{"link.wav", "real.wav"}));
+}
+#endif
+
+// How a folder that cannot be listed is told apart; each case makes its own
+// real folder and gives the path to list and the words the reason must hold.
+struct UnlistableCase
+{
+    const char* name;
+    QString (*make)(TempFolder& folder);
+    const char* reasonHolds;
+    bool needsNonRoot;
+};
+
+class Unlistable : public ::testing::TestWithParam<UnlistableCase>
+{
+};
+
+TEST_P(Unlistable, FailsWithAReasonSayingWhich)
+{
+#ifndef Q_OS_WIN
+    if (GetParam().needsNonRoot && geteuid() == 0)
+        GTEST_SKIP() << "root reads any folder whatever its permissions";
+#endif
+    TempFolder folder;
+    const QString path = GetParam().make(folder);
+    TestHost host;
+    const Result<std::vector<QStringList>> listed = host.listFolder(path, {QStringLiteral("iso")});
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(listed.reason().contains(QLatin1String(GetParam().reasonHolds)))
+        << listed.reason().toStdString();
+    EXPECT_TRUE(listed.reason().contains(path)) << listed.reason().toStdString();
+}
+
+const UnlistableCase UnlistableCases[] = {
+    {"Missing", [](TempFolder& f) { return f.path("gone"); }, "does not exist", false},
+    {"MissingBelowAFile",
+     [](TempFolder& f) {
+         f.write("disc.iso");
+         return f.path("disc.iso/inner");
+     },
+     "does not exist", false},
+    {"FileGivenAsFolder", [](TempFolder& f) { return f.write("disc.iso"); }, "is not a folder",
+     false},
+#ifndef Q_OS_WIN
+    // A link to itself: opendir fails for a reason other than absence, even for root.
+    {"LinkLoop",
+     [](TempFolder& f) {
+         const QString path = f.path("loop");
+         symlink("loop", QFile::encodeName(path).constData());
+         return path;
+     },
+     "cannot be read", false},
+    {"NoPermission",
+     [](TempFolder& f) {
+         const QString path = f.makeFolder("locked");
+         QFile::setPermissions(path, QFileDevice::Permissions());
+         return path;
+     },
+     "cannot be read", true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, Unlistable, ::testing::ValuesIn(UnlistableCases), CaseName());
 
 TEST(FolderListing, NonAsciiNamesRoundTrip)
 {
@@ -56,10 +139,33 @@ TEST(FolderListing, NonAsciiNamesRoundTrip)
     const QString name = QStringLiteral("Ch\u00f4ur \u97f3\u697d.wav");
     folder.touch({name});
     TestHost host;
-    const std::vector<QStringList> listed = host.listFolder(folder.path(), {QStringLiteral("wav")});
-    ASSERT_EQ(listed[0], QStringList{name});
-    EXPECT_TRUE(host.fileLength(joinPath(folder.path(), listed[0][0])));
+    const Result<std::vector<QStringList>> listed =
+        host.listFolder(folder.path(), {QStringLiteral("wav")});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ((*listed)[0], QStringList{name});
+    EXPECT_TRUE(isFaithfulName(name));
+    EXPECT_TRUE(host.fileLength(joinPath(folder.path(), (*listed)[0][0])));
 }
+
+#ifndef Q_OS_WIN
+TEST(FolderListing, NameNotValidInTheEncodingIsMarkedUnfaithful)
+{
+    TempFolder folder;
+    // A lone 0xff byte is no UTF-8; the name cannot come back to its bytes.
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/\xff.wav";
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    TestHost host;
+    const Result<std::vector<QStringList>> listed =
+        host.listFolder(folder.path(), {QStringLiteral("wav")});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ((*listed)[0].size(), 1);
+    const QString name = (*listed)[0][0];
+    EXPECT_FALSE(isFaithfulName(name));
+    EXPECT_FALSE(host.fileLength(joinPath(folder.path(), name)));
+}
+#endif
 
 TEST(Rename, NeverReplacesAnExistingFile)
 {
@@ -68,7 +174,9 @@ TEST(Rename, NeverReplacesAnExistingFile)
     const QString taken = folder.write("z9b8d0r3.iso", "older");
     TestHost host;
 
-    EXPECT_FALSE(host.renameFile(from, taken));
+    const Result<void> refused = host.renameFile(from, taken);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.reason().isEmpty());
     EXPECT_EQ(readWhole(from), QByteArray("mine"));
     EXPECT_EQ(readWhole(taken), QByteArray("older"));
 
@@ -82,8 +190,8 @@ TEST(FileLength, OnlyReadableFiles)
 {
     TempFolder folder;
     TestHost host;
-    EXPECT_EQ(host.fileLength(folder.write("a.iso", QByteArray(4096, 'x'))), 4096);
-    EXPECT_EQ(host.fileLength(folder.write("empty.iso")), 0);
+    EXPECT_EQ(host.fileLength(folder.write("a.iso", QByteArray(4096, 'x'))).value(), 4096);
+    EXPECT_EQ(host.fileLength(folder.write("empty.iso")).value(), 0);
     EXPECT_FALSE(host.fileLength(folder.makeFolder("dir.iso")));
     EXPECT_FALSE(host.fileLength(folder.path("missing.iso")));
     EXPECT_EQ(host.readFileStart(folder.write("b", "abcdef"), 4), QByteArray("abcd"));
@@ -140,11 +248,11 @@ TEST(SaveFile, ReplacesWholeContentOrReportsWhy)
     TempFolder folder;
     TestHost host;
     const QString target = folder.write("sheet.cue", "an older and longer sheet");
-    EXPECT_TRUE(host.saveFile(target, "new").isEmpty());
+    EXPECT_TRUE(host.saveFile(target, "new"));
     EXPECT_EQ(readWhole(target), QByteArray("new"));
 
-    EXPECT_FALSE(host.saveFile(folder.path("missing/sheet.cue"), "x").isEmpty());
-    EXPECT_FALSE(host.saveFile(folder.makeFolder("taken.cue"), "x").isEmpty());
+    EXPECT_FALSE(host.saveFile(folder.path("missing/sheet.cue"), "x").reason().isEmpty());
+    EXPECT_FALSE(host.saveFile(folder.makeFolder("taken.cue"), "x").reason().isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"sheet.cue"});
 }
 
@@ -152,8 +260,9 @@ TEST(Program, VersionAndFolder)
 {
     TestHost host;
     const ProgramVersion version = host.programVersion();
-    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision),
-              QStringLiteral(PELLIDOR_VERSION_TEXT));
+    EXPECT_EQ(
+        QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision),
+        QStringLiteral(PELLIDOR_VERSION_TEXT));
     EXPECT_TRUE(QDir(host.programFolder()).exists());
     EXPECT_FALSE(host.programFolder().endsWith(QDir::separator()));
 }
@@ -188,7 +297,9 @@ TEST_P(Filter, BecomesQtNameFilters)
 const FilterCase FilterCases[] = {
     {"PatternShownInDescription", "Cue Sheets (*.cue)|*.cue", {"Cue Sheets (*.cue)"}},
     {"PatternAdded", "Raw Files|*.raw", {"Raw Files (*.raw)"}},
-    {"SeveralPairs", "Iso Files (*.iso)|*.iso|All Files|*.*", {"Iso Files (*.iso)", "All Files (*.*)"}},
+    {"SeveralPairs",
+     "Iso Files (*.iso)|*.iso|All Files|*.*",
+     {"Iso Files (*.iso)", "All Files (*.*)"}},
     {"SemicolonPatterns", "Images|*.iso;*.raw", {"Images (*.iso *.raw)"}},
     {"Empty", "", {}},
 };

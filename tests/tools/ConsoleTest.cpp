@@ -25,9 +25,10 @@ TEST(Console, ShowsTheBatchAsItRunsAndClosesWhenItEnds)
     TempFolder folder;
     folder.write("fileren.bat", "echo converting\nsleep 1\necho 'done' >&2\n");
     QtHost host;
-    QString failure;
-    const std::unique_ptr<ChildProcess> batch = host.startBatch("fileren.bat", folder.path(), &failure);
-    ASSERT_TRUE(batch) << failure.toStdString();
+    const Result<std::unique_ptr<ChildProcess>> started =
+        host.startBatch("fileren.bat", folder.path());
+    ASSERT_TRUE(started) << started.reason().toStdString();
+    const std::unique_ptr<ChildProcess>& batch = *started;
 
     const ConsoleWindow* console = shownConsole();
     ASSERT_NE(console, nullptr);
@@ -45,10 +46,11 @@ TEST(Console, BatchThatCannotStartIsReported)
 {
     TempFolder folder;
     QtHost host;
-    QString failure;
     // The interpreter starts in a folder that does not exist.
-    EXPECT_FALSE(host.startBatch("fileren.bat", folder.path("missing"), &failure));
-    EXPECT_FALSE(failure.isEmpty());
+    const Result<std::unique_ptr<ChildProcess>> started =
+        host.startBatch("fileren.bat", folder.path("missing"));
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(started.reason().isEmpty());
     EXPECT_EQ(shownConsole(), nullptr);
 }
 

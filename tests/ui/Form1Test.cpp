@@ -125,7 +125,7 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("Tools"));
     EXPECT_EQ(child<QMenu>("mnuFile")->actions(), QList<QAction*>{child<QAction>("mnuExit")});
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
-    ASSERT_EQ(tools.size(), 3);
+    ASSERT_EQ(tools.size(), 4);
     EXPECT_EQ(tools[0]->objectName(), QStringLiteral("mnuIso2Raw"));
     EXPECT_EQ(tools[0]->text(), QStringLiteral("Iso2Raw"));
     EXPECT_EQ(tools[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
@@ -134,6 +134,8 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(tools[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(tools[2]->objectName(), QStringLiteral("mnuCheckDisc"));
     EXPECT_EQ(tools[2]->text(), QStringLiteral("Check Disc"));
+    EXPECT_EQ(tools[3]->objectName(), QStringLiteral("mnuPrepareDisc"));
+    EXPECT_EQ(tools[3]->text(), QStringLiteral("Prepare Disc…"));
 }
 
 TEST_F(Form1Test, SheetBoxIsReadOnlyFixedPitchAndUnwrapped)

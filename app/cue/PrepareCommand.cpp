@@ -1,0 +1,148 @@
+#include "app/cue/PrepareCommand.h"
+
+#include "core/DiscPreparation.h"
+#include "host/ConsoleHost.h"
+#include "host/Interrupt.h"
+
+#include <QDir>
+#include <cstdio>
+
+namespace {
+
+const char* const PrepareUsage =
+    "Usage: pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
+
+int prepareUsage(const QString& why)
+{
+    ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
+    ConsoleHost::writeStandardError(QString::fromLatin1(PrepareUsage));
+    return 2;
+}
+
+void writeRaw(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// One line a step where a log collects it; a bar redrawn in place where a
+// person watches.
+class ProgressShown
+{
+public:
+    explicit ProgressShown(bool bar) : m_bar(bar) {}
+
+    bool show(const PrepareProgress& progress)
+    {
+        if (interrupted())
+            return false;
+        const QString step =
+            QStringLiteral("[%1/%2] %3").arg(progress.step).arg(progress.steps).arg(progress.name);
+        if (!m_bar) {
+            if (progress.step != m_step)
+                ConsoleHost::writeStandardError(step);
+            m_step = progress.step;
+            return true;
+        }
+        constexpr int Width = 30;
+        const int percent = static_cast<int>(progress.fraction * 100);
+        if (progress.step == m_step && percent == m_percent)
+            return true;
+        m_step = progress.step;
+        m_percent = percent;
+        const int filled = percent * Width / 100;
+        const QString line =
+            QStringLiteral("\r%1%2 %3% %4")
+                .arg(QString(filled, QLatin1Char('#')), QString(Width - filled, QLatin1Char('-')))
+                .arg(percent, 3)
+                .arg(step);
+        writeRaw(line.leftJustified(qMax(m_width, line.size())));
+        m_width = line.size();
+        return true;
+    }
+
+    void end()
+    {
+        if (m_bar && m_width > 0)
+            writeRaw(QStringLiteral("\n"));
+    }
+
+private:
+    bool m_bar;
+    int m_step = 0;
+    int m_percent = -1;
+    qsizetype m_width = 0;
+};
+
+} // namespace
+
+bool asksToPrepare(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--prepare"));
+}
+
+int runPrepareCommand(const QStringList& arguments)
+{
+    QString destination;
+    QString folder;
+    PrepareOptions options;
+    bool destinationGiven = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == QLatin1String("--prepare")) {
+            if (destinationGiven)
+                return prepareUsage(QStringLiteral("--prepare given twice"));
+            if (i + 1 >= arguments.size())
+                return prepareUsage(QStringLiteral("--prepare needs a destination folder"));
+            destination = arguments[++i];
+            destinationGiven = true;
+        } else if (arg == QLatin1String("--single-bin")) {
+            options.singleBin = true;
+        } else if (arg == QLatin1String("--chd")) {
+            options.chd = true;
+        } else if (arg == QLatin1String("--force")) {
+            options.force = true;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            return prepareUsage(QStringLiteral("unknown option %1 with --prepare").arg(arg));
+        } else if (folder.isEmpty()) {
+            folder = arg;
+        } else {
+            return prepareUsage(QStringLiteral("only one folder can be given"));
+        }
+    }
+    if (destination.isEmpty())
+        return prepareUsage(QStringLiteral("--prepare needs a destination folder"));
+    if (folder.isEmpty())
+        return prepareUsage(QStringLiteral("no folder given"));
+
+    catchInterrupts();
+    ConsoleHost host;
+    const QString source = QDir::toNativeSeparators(QDir(folder).absolutePath());
+    const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
+    ProgressShown shown(standardErrorIsTerminal());
+    const PrepareResult result =
+        prepareDisc(source, target, options, host,
+                    [&](const PrepareProgress& progress) { return shown.show(progress); });
+    shown.end();
+
+    switch (result.outcome) {
+    case PrepareResult::Done:
+        ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.sheetPath));
+        if (!result.chdPath.isEmpty())
+            ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.chdPath));
+        return 0;
+    case PrepareResult::Cancelled:
+        ConsoleHost::writeStandardError(
+            QStringLiteral("pellidor-cue: interrupted; %1 was not made").arg(target));
+        return 1;
+    case PrepareResult::Failed:
+        break;
+    }
+    QString why = result.failure;
+    if (why.endsWith(QLatin1String(" already exists")))
+        why += QStringLiteral(" (give --force to replace it)");
+    ConsoleHost::writeStandardError(
+        QStringLiteral("pellidor-cue: cannot prepare %1: %2").arg(target, why));
+    return 1;
+}

@@ -1,0 +1,496 @@
+#include "core/DiscPreparation.h"
+
+#include "core/CueSheet.h"
+#include "core/DiscCheck.h"
+#include "core/TrackList.h"
+#include "host/CdAudioSource.h"
+#include "host/FileCopy.h"
+#include "host/Host.h"
+#include "host/ProgramRun.h"
+#include "host/StagedFolder.h"
+#include "iso2raw/src/cd_sector.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr qint64 FramesPerSector = 588;
+constexpr qint64 RawSectorBytes = 2352;
+constexpr qint64 WavHeaderBytes = 44;
+const QString LineEnd = QStringLiteral("\r\n");
+
+// Unwinds a preparation; the staged folder's destructor removes what was written.
+struct Stopped
+{
+    PrepareResult::Outcome outcome;
+    QString failure;
+};
+
+[[noreturn]] void fail(const QString& why)
+{
+    throw Stopped{PrepareResult::Failed, why};
+}
+
+class Steps
+{
+public:
+    Steps(const PrepareProgressCallback& callback, int steps) : m_callback(callback), m_steps(steps)
+    {}
+
+    void begin(int step, const QString& name)
+    {
+        m_step = step;
+        m_name = name;
+        report(0);
+    }
+
+    void report(double fraction)
+    {
+        if (m_callback && !m_callback({m_step, m_steps, m_name, fraction}))
+            throw Stopped{PrepareResult::Cancelled, {}};
+    }
+
+    // For the host's callbacks, which answer rather than throw.
+    bool keepGoing(double fraction)
+    {
+        return !m_callback || m_callback({m_step, m_steps, m_name, fraction});
+    }
+
+private:
+    const PrepareProgressCallback& m_callback;
+    int m_steps;
+    int m_step = 0;
+    QString m_name;
+};
+
+// Progress as a fraction; an empty whole counts as done.
+double ratio(qint64 done, qint64 total)
+{
+    return total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0;
+}
+
+QString baseName(const QString& name)
+{
+    return QFileInfo(name).completeBaseName();
+}
+
+// The WAV names in the destination: each source name with its extension made
+// ".wav", unless that would merge two names or change the order the
+// destination's own scan finds them in; then every name gets its track number
+// in front, which keeps both.
+QStringList wavNames(const TrackList& tracks)
+{
+    QStringList names;
+    for (int k = 0; k < tracks.AudioTotal; ++k)
+        names.append(baseName(tracks.AudioNames[k]) + QStringLiteral(".wav"));
+    bool keepsOrder = true;
+    for (int k = 1; k < names.size(); ++k) {
+        // The scan lists names by letter case ignored; equal ones would be one file on some hosts.
+        if (!(names[k - 1] < names[k]) || names[k - 1].compare(names[k], Qt::CaseInsensitive) == 0)
+            keepsOrder = false;
+    }
+    if (keepsOrder)
+        return names;
+    for (int k = 0; k < names.size(); ++k)
+        names[k] = QStringLiteral("%1 %2").arg(k + 2, 2, 10, QLatin1Char('0')).arg(names[k]);
+    return names;
+}
+
+QString absoluteClean(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Resolves links as far as the path exists, so that two spellings of one folder compare equal.
+QString resolved(const QString& path)
+{
+    const QFileInfo info(absoluteClean(path));
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return parent.isEmpty() ? info.absoluteFilePath() : parent + QLatin1Char('/') + info.fileName();
+}
+
+bool within(const QString& inner, const QString& outer)
+{
+    return inner == outer ||
+           inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+}
+
+void checkDestination(const QString& folder, const QString& destination, bool force)
+{
+    const QString source = resolved(folder);
+    const QString target = resolved(destination);
+    if (within(target, source))
+        fail(QStringLiteral("%1 is inside the source folder, which is only read").arg(destination));
+    if (within(source, target))
+        fail(QStringLiteral("%1 holds the source folder").arg(destination));
+    const QFileInfo info(absoluteClean(destination));
+    if (info.exists() || info.isSymLink()) {
+        if (!force)
+            fail(QStringLiteral("%1 already exists").arg(destination));
+        if (!info.isDir() || info.isSymLink())
+            fail(QStringLiteral("%1 exists and is not a folder").arg(destination));
+    }
+    if (!QFileInfo(info.absolutePath()).isDir())
+        fail(QStringLiteral("the folder %1 does not exist").arg(info.absolutePath()));
+}
+
+QByteArray wavHeader(qint64 dataBytes)
+{
+    QByteArray header(WavHeaderBytes, '\0');
+    char* p = header.data();
+    const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, p + at); };
+    const auto put16 = [&](int at, quint16 value) { qToLittleEndian(value, p + at); };
+    std::memcpy(p, "RIFF", 4);
+    put32(4, static_cast<quint32>(36 + dataBytes));
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1); // plain PCM; burning programs refuse the extensible form
+    put16(22, 2);
+    put32(24, CdAudioSource::Rate);
+    put32(28, CdAudioSource::Rate * 4);
+    put16(32, 4);
+    put16(34, 16);
+    std::memcpy(p + 36, "data", 4);
+    put32(40, static_cast<quint32>(dataBytes));
+    return header;
+}
+
+void writeAll(QFile& file, const char* bytes, qint64 count)
+{
+    if (file.write(bytes, count) != count)
+        fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+}
+
+// Appends the track's CD audio to `out`, padded with silence to whole sectors;
+// returns its length in sectors.
+qint64 appendAudio(const QString& sourcePath, const QString& name, QFile& out, Steps& steps)
+{
+    QString why;
+    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(sourcePath, &why);
+    if (!source)
+        fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, why));
+
+    constexpr qint64 Chunk = 32 * FramesPerSector;
+    std::vector<qint16> samples(static_cast<std::size_t>(Chunk * 2));
+    qint64 frames = 0;
+    for (;;) {
+        const qint64 got = source->read(samples.data(), Chunk);
+        if (got < 0)
+            fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, source->failure()));
+        if (got == 0)
+            break;
+        for (qint64 i = 0; i < got * 2; ++i)
+            samples[static_cast<std::size_t>(i)] =
+                qToLittleEndian(samples[static_cast<std::size_t>(i)]);
+        writeAll(out, reinterpret_cast<const char*>(samples.data()), got * 4);
+        frames += got;
+        const qint64 total = source->sourceFrames();
+        steps.report(total > 0 ? ratio(source->sourceFramesRead(), total) : 0);
+    }
+    if (frames == 0)
+        fail(QStringLiteral("%1 holds no audio").arg(name));
+    const qint64 sectors = (frames + FramesPerSector - 1) / FramesPerSector;
+    const QByteArray silence((sectors * FramesPerSector - frames) * 4, '\0');
+    writeAll(out, silence.constData(), silence.size());
+    steps.report(1);
+    return sectors;
+}
+
+void writeWav(const QString& sourcePath, const QString& name, const QString& target, Steps& steps)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(QStringLiteral("cannot make %1: %2").arg(target, out.errorString()));
+    writeAll(out, wavHeader(0).constData(), WavHeaderBytes);
+    const qint64 sectors = appendAudio(sourcePath, name, out, steps);
+    // The lengths are known only now.
+    const QByteArray header = wavHeader(sectors * RawSectorBytes);
+    if (!out.seek(0))
+        fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    writeAll(out, header.constData(), header.size());
+    if (!out.flush())
+        fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+}
+
+// Appends the data image as raw sectors: a 2,048-byte image through the
+// converter's own sector encoder, a raw one as it is. Returns its sectors.
+qint64 appendData(const QString& imagePath, int sectorSize, QFile& out, Steps& steps)
+{
+    QFile in(imagePath);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(imagePath, in.errorString()));
+    const qint64 sectors = in.size() / sectorSize;
+    constexpr qint64 Batch = 512;
+    std::vector<char> input(static_cast<std::size_t>(Batch * sectorSize));
+    std::vector<std::uint8_t> output(static_cast<std::size_t>(Batch * RawSectorBytes));
+    for (qint64 at = 0; at < sectors; at += Batch) {
+        const qint64 count = std::min(Batch, sectors - at);
+        const qint64 bytes = count * sectorSize;
+        if (in.read(input.data(), bytes) != bytes)
+            fail(QStringLiteral("cannot read %1: %2").arg(imagePath, in.errorString()));
+        if (sectorSize == RawSectorBytes) {
+            writeAll(out, input.data(), bytes);
+        } else {
+            for (qint64 i = 0; i < count; ++i) {
+                const qint64 lba = at + i;
+                if (lba > static_cast<qint64>(iso2raw::kMaxLba))
+                    fail(QStringLiteral("%1 is longer than a CD can address").arg(imagePath));
+                iso2raw::encodeSector(
+                    static_cast<std::uint32_t>(lba),
+                    reinterpret_cast<const std::uint8_t*>(input.data()) + i * sectorSize,
+                    iso2raw::SectorMode::Mode1, output.data() + i * RawSectorBytes);
+            }
+            writeAll(out, reinterpret_cast<const char*>(output.data()), count * RawSectorBytes);
+        }
+        steps.report(ratio(at + count, sectors));
+    }
+    return sectors;
+}
+
+void runChdman(const QString& chdman, const QStringList& arguments, const QString& folder,
+               Steps& steps, double fraction)
+{
+    const ProgramRun run =
+        runProgram(chdman, arguments, folder, [&] { return steps.keepGoing(fraction); });
+    if (run.cancelled)
+        throw Stopped{PrepareResult::Cancelled, {}};
+    if (!run.started)
+        fail(QStringLiteral("chdman could not start (%1)").arg(run.failure));
+    if (run.exitCode != 0) {
+        // Its last line says why; the rest is progress.
+        const QList<QByteArray> lines = run.output.trimmed().split('\n');
+        fail(QStringLiteral("chdman %1 failed: %2")
+                 .arg(arguments.constFirst(),
+                      QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.constLast())
+                          .trimmed()));
+    }
+}
+
+// The report of a single .bin: the check reads a folder's image and WAV files,
+// so here the layout written is the report.
+DiscReport singleBinReport(const QString& destination, const QString& binName, qint64 dataSectors,
+                           const QList<qint64>& audioSectors)
+{
+    DiscReport report;
+    report.folder = destination;
+    report.tracks.append(
+        {1, binName, QStringLiteral("BINARY"), QStringLiteral("MODE1/2352"), dataSectors});
+    for (int k = 0; k < audioSectors.size(); ++k) {
+        report.tracks.append(
+            {k + 2, binName, QStringLiteral("BINARY"), QStringLiteral("AUDIO"), audioSectors[k]});
+    }
+    report.postgapSectors = DiscReport::GapSectors;
+    report.pregapSectors = audioSectors.isEmpty() ? 0 : DiscReport::GapSectors;
+    report.totalSectors = report.postgapSectors + report.pregapSectors + dataSectors;
+    for (qint64 sectors : audioSectors)
+        report.totalSectors += sectors;
+    for (const DiscReport::Track& track : report.tracks) {
+        if (*track.sectors < DiscReport::ShortestTrackSectors) {
+            report.addProblem(DiscReport::Error, track.number,
+                              QStringLiteral("Track %1 lasts %2; a CD track must last at least 4 "
+                                             "seconds (300 sectors).")
+                                  .arg(track.number)
+                                  .arg(DiscReport::sectorTime(*track.sectors)));
+        }
+    }
+    if (report.roomLeft(DiscReport::Blank80Sectors) < 0) {
+        report.addProblem(DiscReport::Error, 0,
+                          QStringLiteral("The disc lasts %1, more than an 80-minute blank holds.")
+                              .arg(DiscReport::sectorTime(report.totalSectors)));
+    } else if (report.roomLeft(DiscReport::Blank74Sectors) < 0) {
+        report.addProblem(DiscReport::Warning, 0,
+                          QStringLiteral("The disc lasts %1, more than a 74-minute blank holds: "
+                                         "burn it on an 80-minute blank.")
+                              .arg(DiscReport::sectorTime(report.totalSectors)));
+    }
+    return report;
+}
+
+void saveSheet(Host& host, const QString& path, const QString& sheet)
+{
+    const QString failure = host.saveFile(path, cueFileBytes(sheet));
+    if (!failure.isEmpty())
+        fail(QStringLiteral("cannot save %1: %2").arg(path, failure));
+}
+
+PrepareResult prepare(const TrackList& tracks, const QString& folder, const QString& destination,
+                      const PrepareOptions& options, Host& host,
+                      const PrepareProgressCallback& progress)
+{
+    QString chdman;
+    if (options.chd) {
+        chdman = findProgram(QStringLiteral("chdman"));
+        if (chdman.isEmpty()) {
+            const QString text = QStringLiteral(
+                "Error: chdman was not found on the PATH, so no CHD can be made. Install MAME's "
+                "tools (the mame-tools package on Debian and Ubuntu), or leave out the CHD.");
+            host.ShowNotice(text, NoticeWarning, QStringLiteral("Chdman Not Found"));
+            fail(QStringLiteral("chdman was not found on the PATH"));
+        }
+    }
+    checkDestination(folder, destination, options.force);
+    // The same checks Generate Cue makes: a readable image, names a sheet can carry.
+    if (!GenerateCue(tracks, folder, host))
+        fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
+
+    const QString imagePath = joinPath(folder, tracks.DataImageName);
+    const std::optional<qint64> length = host.fileLength(imagePath);
+    if (!length)
+        fail(QStringLiteral("cannot read the data image %1").arg(imagePath));
+    const int sectorSize =
+        dataSectorSize(*length, host.readFileStart(imagePath, cdSyncPattern().size()));
+    if (*length == 0 || *length % sectorSize != 0) {
+        fail(QStringLiteral("%1 is not a whole number of %2-byte sectors")
+                 .arg(tracks.DataImageName)
+                 .arg(sectorSize));
+    }
+
+    StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)));
+    QString why;
+    if (!staged.create(&why))
+        fail(why);
+    const QString work = staged.path();
+    const QString base = baseName(tracks.DataImageName);
+    const QString sheetName = base + QStringLiteral(".cue");
+    Steps steps(progress, 1 + tracks.AudioTotal + (options.chd ? 1 : 0));
+
+    qint64 dataSectors = 0;
+    QList<qint64> audioSectors;
+    if (options.singleBin) {
+        const QString binName = base + QStringLiteral(".bin");
+        QFile out(joinPath(work, binName));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            fail(QStringLiteral("cannot make %1: %2").arg(out.fileName(), out.errorString()));
+        steps.begin(1, tracks.DataImageName);
+        dataSectors = appendData(imagePath, sectorSize, out, steps);
+        for (int k = 0; k < tracks.AudioTotal; ++k) {
+            const QString& name = tracks.AudioNames[k];
+            steps.begin(k + 2, name);
+            audioSectors.append(appendAudio(joinPath(folder, name), name, out, steps));
+        }
+        if (!out.flush())
+            fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+        out.close();
+        saveSheet(host, joinPath(work, sheetName),
+                  composeSingleBinCue(binName, dataSectors, audioSectors));
+    } else {
+        steps.begin(1, tracks.DataImageName);
+        const FileCopyResult copy = copyFileContents(
+            imagePath, joinPath(work, tracks.DataImageName),
+            [&](qint64 done, qint64 total) { return steps.keepGoing(ratio(done, total)); });
+        if (copy.cancelled)
+            throw Stopped{PrepareResult::Cancelled, {}};
+        if (!copy.copied)
+            fail(QStringLiteral("cannot copy %1: %2").arg(tracks.DataImageName, copy.failure));
+
+        TrackList written(host);
+        written.DataImageName = tracks.DataImageName;
+        const QStringList names = wavNames(tracks);
+        for (int k = 0; k < tracks.AudioTotal; ++k) {
+            const QString& name = tracks.AudioNames[k];
+            steps.begin(k + 2, name);
+            writeWav(joinPath(folder, name), name, joinPath(work, names[k]), steps);
+            written.AudioNames[k] = names[k];
+        }
+        written.AudioCount = written.AudioTotal = tracks.AudioTotal;
+        const std::optional<QString> sheet = GenerateCue(written, work, host);
+        if (!sheet)
+            fail(QStringLiteral("no cue sheet can be made for the result"));
+        saveSheet(host, joinPath(work, sheetName), *sheet);
+    }
+
+    PrepareResult result;
+    if (options.chd) {
+        const QString chdName = base + QStringLiteral(".chd");
+        steps.begin(2 + tracks.AudioTotal, chdName);
+        runChdman(chdman,
+                  {QStringLiteral("createcd"), QStringLiteral("-i"), joinPath(work, sheetName),
+                   QStringLiteral("-o"), joinPath(work, chdName)},
+                  work, steps, 0.2);
+        steps.report(0.8);
+        runChdman(chdman, {QStringLiteral("verify"), QStringLiteral("-i"), joinPath(work, chdName)},
+                  work, steps, 0.9);
+        steps.report(1);
+        result.chdPath = joinPath(staged.destination(), chdName);
+    }
+
+    if (!staged.commit(options.force, &why))
+        fail(why);
+    const QString done = staged.destination();
+    result.outcome = PrepareResult::Done;
+    result.sheetPath = joinPath(done, sheetName);
+    if (options.singleBin) {
+        result.report =
+            singleBinReport(done, base + QStringLiteral(".bin"), dataSectors, audioSectors);
+    } else {
+        TrackList check(host);
+        if (check.FillArray(done)) {
+            check.SortTracks();
+            result.report = checkDisc(check, done, host);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
+                            const QString& destination, const PrepareOptions& options, Host& host,
+                            const PrepareProgressCallback& progress)
+{
+    try {
+        return prepare(tracks, folder, destination, options, host, progress);
+    } catch (const Stopped& stopped) {
+        PrepareResult result;
+        result.outcome = stopped.outcome;
+        result.failure = stopped.failure;
+        return result;
+    } catch (const std::exception& error) {
+        PrepareResult result;
+        result.failure = QString::fromLocal8Bit(error.what());
+        return result;
+    }
+}
+
+PrepareResult prepareDisc(const QString& folder, const QString& destination,
+                          const PrepareOptions& options, Host& host,
+                          const PrepareProgressCallback& progress)
+{
+    TrackList tracks(host);
+    if (!tracks.FillArray(folder)) {
+        PrepareResult result;
+        result.failure = QStringLiteral("there is no ISO or RAW image in %1").arg(folder);
+        return result;
+    }
+    tracks.SortTracks();
+    return prepareTracks(tracks, folder, destination, options, host, progress);
+}
+
+QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
+                            const QList<qint64>& audioSectors)
+{
+    // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
+    // file holds the tracks only, so every INDEX 01 is where its track's bytes
+    // begin and a splitter gives each track back exactly.
+    QString sheet = QStringLiteral("FILE \"") + binName + QStringLiteral("\" BINARY") + LineEnd;
+    sheet += QStringLiteral("  TRACK 01 MODE1/2352") + LineEnd;
+    sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
+    sheet += QStringLiteral("    POSTGAP 00:02:00") + LineEnd;
+    qint64 at = dataSectors;
+    for (int k = 0; k < audioSectors.size(); ++k) {
+        sheet += QStringLiteral("  TRACK %1 AUDIO").arg(k + 2, 2, 10, QLatin1Char('0')) + LineEnd;
+        if (k == 0)
+            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
+        sheet += QStringLiteral("    INDEX 01 ") + DiscReport::sectorTime(at) + LineEnd;
+        at += audioSectors[k];
+    }
+    return sheet;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/DiscReport.h"
+
+#include <QString>
+#include <functional>
+
+class Host;
+class TrackList;
+
+struct PrepareOptions
+{
+    // One .bin holding every track (data as MODE1/2352, audio as raw PCM)
+    // instead of the image as it is and one WAV a track.
+    bool singleBin = false;
+    // Also a CHD made by chdman from the result, then verified.
+    bool chd = false;
+    // Replace an existing destination folder (only once the new one is complete).
+    bool force = false;
+};
+
+// Where a preparation is: step `step` of `steps` (one a track, in the sheet's
+// order, then one for the CHD), on `name`, `fraction` (0 to 1) of it done.
+struct PrepareProgress
+{
+    int step = 0;
+    int steps = 0;
+    QString name;
+    double fraction = 0;
+};
+
+// Told where the preparation is, often; returning false cancels it.
+using PrepareProgressCallback = std::function<bool(const PrepareProgress&)>;
+
+struct PrepareResult
+{
+    enum Outcome
+    {
+        Done,
+        Failed,
+        Cancelled
+    };
+
+    Outcome outcome = Failed;
+    QString failure;   // one line saying why, when Failed
+    QString sheetPath; // the destination's cue sheet, when Done
+    QString chdPath;   // the CHD, when Done and asked for
+    // The check of the disc in the destination, when Done.
+    DiscReport report;
+};
+
+// Writes into the new folder `destination` a disc every burning program
+// reads, made from the sheet Generate Cue composes for `folder`: the data
+// image copied as it is (a copy-on-write clone where the file system can) and
+// every audio track as a 44.1 kHz 16-bit stereo PCM WAV with the plain 44-byte
+// header, padded with silence to whole 588-frame sectors, with a sheet named
+// after the image; or with `singleBin`, one .bin and its sheet. The source
+// folder is only read. The destination appears only when complete; an
+// existing one is refused unless `force`. A failure or a cancel leaves no
+// trace of the destination. Notices (no image, a name no sheet can carry, no
+// chdman) go through `host`, which may be called from the thread this runs on.
+PrepareResult prepareDisc(const QString& folder, const QString& destination,
+                          const PrepareOptions& options, Host& host,
+                          const PrepareProgressCallback& progress = {});
+
+// The same for `tracks`, already scanned from `folder` and ordered.
+PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
+                            const QString& destination, const PrepareOptions& options, Host& host,
+                            const PrepareProgressCallback& progress = {});
+
+// The sheet of a single .bin named `binName`: the data track of `dataSectors`
+// raw sectors, then audio tracks of `audioSectors` sectors each, with the
+// same 2-second postgap and pregap as the composed sheet. CR LF line ends.
+QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
+                            const QList<qint64>& audioSectors);

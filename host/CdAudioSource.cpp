@@ -1,0 +1,313 @@
+#include "host/CdAudioSource.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sndfile.h>
+#include <soxr.h>
+#include <vector>
+
+namespace {
+
+// libsndfile reads through QFile, so that a name in any script opens on every
+// host (its own path functions take 8-bit names).
+QFile& fileOf(void* user)
+{
+    return *static_cast<QFile*>(user);
+}
+
+sf_count_t lengthOf(void* user)
+{
+    return fileOf(user).size();
+}
+
+sf_count_t seekTo(sf_count_t offset, int whence, void* user)
+{
+    QFile& file = fileOf(user);
+    qint64 target = offset;
+    if (whence == SEEK_CUR)
+        target += file.pos();
+    else if (whence == SEEK_END)
+        target += file.size();
+    if (target < 0 || !file.seek(target))
+        return -1;
+    return file.pos();
+}
+
+sf_count_t readInto(void* buffer, sf_count_t count, void* user)
+{
+    const qint64 got = fileOf(user).read(static_cast<char*>(buffer), count);
+    return got < 0 ? 0 : got;
+}
+
+sf_count_t writeNothing(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t positionOf(void* user)
+{
+    return fileOf(user).pos();
+}
+
+// Integer PCM of 16 bits or fewer is already exact in 16 bits.
+bool fitsSixteenBits(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr qint64 ChunkFrames = 4096;
+
+} // namespace
+
+struct CdAudioSource::Decoding
+{
+    QFile file;
+    SNDFILE* sound = nullptr;
+    SF_INFO info{};
+    soxr_t resampler = nullptr;
+    bool exact = false; // 16-bit or fewer at 44.1 kHz: samples pass unchanged
+
+    qint64 framesIn = 0;
+    qint64 framesOut = 0;
+    qint64 target = -1; // frames to give in all, known once the input has ended
+    bool inputEnded = false;
+    bool flushed = false;
+    QString failure;
+
+    std::vector<float> input;
+    std::vector<float> pending; // decoded frames at 44.1 kHz, the source's channels
+    std::size_t pendingAt = 0;  // in frames
+    std::vector<short> exactInput;
+    std::uint64_t noise = 0x9E3779B97F4A7C15ull;
+
+    ~Decoding()
+    {
+        if (resampler)
+            soxr_delete(resampler);
+        if (sound)
+            sf_close(sound);
+    }
+
+    qint64 channels() const { return info.channels; }
+
+    // Uniform in [0, 1); a fixed seed, so that one file always converts to the same bytes.
+    double uniform()
+    {
+        noise ^= noise << 13;
+        noise ^= noise >> 7;
+        noise ^= noise << 17;
+        return static_cast<double>(noise >> 11) * (1.0 / 9007199254740992.0);
+    }
+
+    // Triangular dither of one step peak to peak each side decorrelates the
+    // rounding error from the music.
+    qint16 quantize(float value)
+    {
+        const double scaled = static_cast<double>(value) * 32768.0 + uniform() - uniform();
+        const double rounded = std::floor(scaled + 0.5);
+        return static_cast<qint16>(std::clamp(rounded, -32768.0, 32767.0));
+    }
+
+    bool fail(const QString& why)
+    {
+        failure = why;
+        return false;
+    }
+
+    // Appends resampled (or passed) frames to `pending`, never past the target.
+    void keep(const float* frames, qint64 count)
+    {
+        if (target >= 0)
+            count = std::min(count, target - framesOut - pendingFrames());
+        if (count <= 0)
+            return;
+        pending.insert(pending.end(), frames, frames + count * channels());
+    }
+
+    qint64 pendingFrames() const
+    {
+        return static_cast<qint64>(pending.size()) / channels() - static_cast<qint64>(pendingAt);
+    }
+
+    // Decodes the next chunk into `pending`; false on a decoding failure.
+    bool refill()
+    {
+        pending.clear();
+        pendingAt = 0;
+        const qint64 ch = channels();
+        if (!inputEnded) {
+            input.resize(static_cast<std::size_t>(ChunkFrames * ch));
+            const sf_count_t got = sf_readf_float(sound, input.data(), ChunkFrames);
+            if (got < 0 || sf_error(sound) != SF_ERR_NO_ERROR)
+                return fail(QStringLiteral("decoding stopped: ") +
+                            QString::fromUtf8(sf_strerror(sound)));
+            framesIn += got;
+            if (got == 0) {
+                inputEnded = true;
+                target = static_cast<qint64>(std::llround(static_cast<double>(framesIn) *
+                                                          CdAudioSource::Rate / info.samplerate));
+            }
+            if (!resampler) {
+                keep(input.data(), got);
+                return true;
+            }
+            if (got > 0)
+                return resample(input.data(), got);
+        }
+        if (resampler && !flushed) {
+            // Asked with no input, the resampler gives out what it still holds.
+            const qint64 before = pendingFrames();
+            if (!resample(nullptr, 0))
+                return false;
+            if (pendingFrames() == before)
+                flushed = true;
+            return true;
+        }
+        return true;
+    }
+
+    bool resample(const float* in, qint64 frames)
+    {
+        std::vector<float> out;
+        std::size_t consumed = 0;
+        do {
+            const qint64 room = frames * 2 + 1024;
+            out.resize(static_cast<std::size_t>(room * channels()));
+            std::size_t used = 0;
+            std::size_t made = 0;
+            const soxr_error_t error = soxr_process(
+                resampler, in ? in + consumed * static_cast<std::size_t>(channels()) : nullptr,
+                static_cast<std::size_t>(frames) - consumed, &used, out.data(),
+                static_cast<std::size_t>(room), &made);
+            if (error)
+                return fail(QStringLiteral("resampling failed: ") + QString::fromUtf8(error));
+            consumed += used;
+            keep(out.data(), static_cast<qint64>(made));
+            if (!in)
+                break;
+        } while (consumed < static_cast<std::size_t>(frames));
+        return true;
+    }
+};
+
+CdAudioSource::CdAudioSource(std::unique_ptr<Decoding> decoding) : m_decoding(std::move(decoding))
+{}
+
+CdAudioSource::~CdAudioSource() = default;
+
+std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString* failure)
+{
+    auto decoding = std::make_unique<Decoding>();
+    decoding->file.setFileName(path);
+    if (!decoding->file.open(QIODevice::ReadOnly)) {
+        *failure = decoding->file.errorString();
+        return nullptr;
+    }
+    SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
+    decoding->sound = sf_open_virtual(&io, SFM_READ, &decoding->info, &decoding->file);
+    if (!decoding->sound) {
+        *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
+        return nullptr;
+    }
+    const SF_INFO& info = decoding->info;
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
+        *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
+                       .arg(info.channels)
+                       .arg(info.samplerate);
+        return nullptr;
+    }
+    decoding->exact = info.samplerate == Rate && fitsSixteenBits(info.format);
+    if (info.samplerate != Rate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t formats = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+        decoding->resampler =
+            soxr_create(info.samplerate, Rate, static_cast<unsigned>(info.channels), &error,
+                        &formats, &quality, nullptr);
+        if (!decoding->resampler) {
+            *failure = QStringLiteral("resampling cannot start: ") + QString::fromUtf8(error);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<CdAudioSource>(new CdAudioSource(std::move(decoding)));
+}
+
+qint64 CdAudioSource::read(qint16* samples, qint64 frames)
+{
+    Decoding& d = *m_decoding;
+    if (!d.failure.isEmpty())
+        return -1;
+    const qint64 ch = d.channels();
+
+    if (d.exact) {
+        // Read as 16-bit: exact for these sources, so nothing is dithered.
+        d.exactInput.resize(static_cast<std::size_t>(frames * ch));
+        const sf_count_t got = sf_readf_short(d.sound, d.exactInput.data(), frames);
+        if (got < 0 || sf_error(d.sound) != SF_ERR_NO_ERROR) {
+            d.failure =
+                QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(d.sound));
+            return -1;
+        }
+        for (sf_count_t i = 0; i < got; ++i) {
+            samples[2 * i] = d.exactInput[static_cast<std::size_t>(i * ch)];
+            samples[2 * i + 1] = d.exactInput[static_cast<std::size_t>(i * ch + ch - 1)];
+        }
+        d.framesIn += got;
+        d.framesOut += got;
+        return got;
+    }
+
+    qint64 given = 0;
+    while (given < frames) {
+        if (d.pendingFrames() == 0) {
+            if (d.target >= 0 && (!d.resampler || d.flushed)) {
+                // The resampler may give a few frames short of the rounded length.
+                const qint64 missing = std::min(frames - given, d.target - d.framesOut);
+                std::fill(samples + 2 * given, samples + 2 * (given + missing), qint16(0));
+                given += std::max<qint64>(missing, 0);
+                d.framesOut += std::max<qint64>(missing, 0);
+                break;
+            }
+            if (!d.refill())
+                return -1;
+            continue;
+        }
+        const qint64 count = std::min(frames - given, d.pendingFrames());
+        const float* from = d.pending.data() + d.pendingAt * static_cast<std::size_t>(ch);
+        for (qint64 i = 0; i < count; ++i) {
+            const qint16 left = d.quantize(from[i * ch]);
+            const qint16 right = ch == 2 ? d.quantize(from[i * ch + 1]) : left;
+            samples[2 * (given + i)] = left;
+            samples[2 * (given + i) + 1] = right;
+        }
+        d.pendingAt += static_cast<std::size_t>(count);
+        given += count;
+        d.framesOut += count;
+    }
+    return given;
+}
+
+qint64 CdAudioSource::sourceFrames() const
+{
+    return std::max<qint64>(m_decoding->info.frames, 0);
+}
+
+qint64 CdAudioSource::sourceFramesRead() const
+{
+    return m_decoding->framesIn;
+}
+
+QString CdAudioSource::failure() const
+{
+    return m_decoding->failure;
+}

@@ -1,0 +1,37 @@
+#include "host/Interrupt.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void raiseFlag(int)
+{
+    g_interrupted = 1;
+}
+
+} // namespace
+
+void catchInterrupts()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = raiseFlag;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocked read or wait returns, so the flag is seen soon.
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool interrupted()
+{
+    return g_interrupted != 0;
+}
+
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}

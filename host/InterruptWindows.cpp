@@ -1,0 +1,36 @@
+#include "host/Interrupt.h"
+
+#include <atomic>
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+BOOL WINAPI raiseFlag(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        g_interrupted = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void catchInterrupts()
+{
+    SetConsoleCtrlHandler(raiseFlag, TRUE);
+}
+
+bool interrupted()
+{
+    return g_interrupted;
+}
+
+bool standardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}

@@ -1,0 +1,39 @@
+#include "host/ProgramRun.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+QString findProgram(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QString& workingFolder, const std::function<bool()>& keepGoing)
+{
+    ProgramRun run;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        run.failure = process.errorString();
+        return run;
+    }
+    run.started = true;
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        run.output += process.readAll();
+        if (keepGoing && !keepGoing()) {
+            process.kill();
+            process.waitForFinished(-1);
+            run.cancelled = true;
+            return run;
+        }
+    }
+    run.output += process.readAll();
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    return run;
+}

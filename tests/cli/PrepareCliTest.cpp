@@ -1,0 +1,386 @@
+#include "tests/support/CaseName.h"
+#include "tests/support/CdAudioFixtures.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
+
+namespace {
+
+struct CueRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CueRun runCue(const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+constexpr qint64 IsoSectors = 320;
+
+// One image and every kind of track the burning programs refuse.
+void writeGame(TempFolder& folder, const QString& name)
+{
+    QByteArray iso(IsoSectors * 2048, '\0');
+    for (qint64 i = 0; i < iso.size(); ++i)
+        iso[i] = static_cast<char>((i * 7 + i / 2048) % 251);
+    folder.write(name + "/game.iso", iso);
+    writeSine(folder.path(name + "/02 mono 48k.wav"), 48000, 1, 16, 4);
+    writeSine(folder.path(name + "/03 deep.wav"), 44100, 2, 24, 4);
+    writeExtensibleSine(folder.path(name + "/04 wide.wav"), 4);
+    writeSineMp3(folder.path(name + "/05 song.mp3"), 3, 1);
+}
+
+const QStringList WavNames{"02 mono 48k.wav", "03 deep.wav", "04 wide.wav", "05 song.wav"};
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// Both forms are made once from one source, and every test judges them.
+class PrepareCli : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<TempFolder>();
+        writeGame(*s_folder, "game");
+        s_source = s_folder->contents();
+        s_wavs = runCue({"--prepare", s_folder->path("wavs"), s_folder->path("game")});
+        s_bin =
+            runCue({"--prepare", s_folder->path("bin"), s_folder->path("game"), "--single-bin"});
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+
+    static QString wavs(const QString& name = {}) { return s_folder->path("wavs/" + name); }
+    static QString bin(const QString& name = {}) { return s_folder->path("bin/" + name); }
+
+    static std::unique_ptr<TempFolder> s_folder;
+    static QMap<QString, QByteArray> s_source;
+    static CueRun s_wavs;
+    static CueRun s_bin;
+};
+
+std::unique_ptr<TempFolder> PrepareCli::s_folder;
+QMap<QString, QByteArray> PrepareCli::s_source;
+CueRun PrepareCli::s_wavs;
+CueRun PrepareCli::s_bin;
+
+TEST_F(PrepareCli, FinishesLeavingTheSourceAsItWas)
+{
+    EXPECT_EQ(s_wavs.exitCode, 0) << s_wavs.err.toStdString();
+    EXPECT_EQ(s_bin.exitCode, 0) << s_bin.err.toStdString();
+    EXPECT_TRUE(s_wavs.out.isEmpty());
+    EXPECT_TRUE(s_wavs.err.contains("[5/5] 05 song.mp3\n")) << s_wavs.err.toStdString();
+    const QMap<QString, QByteArray> now = s_folder->contents();
+    for (auto it = s_source.cbegin(); it != s_source.cend(); ++it)
+        EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(entries(s_folder->path("game")).size(), 5);
+    EXPECT_EQ(entries(s_folder->path()), (QStringList{"bin", "game", "wavs"}));
+}
+
+TEST_F(PrepareCli, WritesTheImageTheWavsAndTheirSheet)
+{
+    EXPECT_EQ(entries(wavs()), (QStringList{WavNames[0], WavNames[1], WavNames[2], WavNames[3],
+                                            "game.cue", "game.iso"}));
+    EXPECT_EQ(readWhole(wavs("game.iso")), s_source.value("game/game.iso"));
+    EXPECT_EQ(readWhole(wavs("game.cue")), "FILE \"game.iso\" BINARY\r\n"
+                                           "  TRACK 01 MODE1/2048\r\n"
+                                           "      INDEX 01 00:00:00\r\n"
+                                           "      POSTGAP 00:02:00\r\n"
+                                           "FILE \"02 mono 48k.wav\" WAVE\r\n"
+                                           "  TRACK 02 AUDIO\r\n"
+                                           "    PREGAP 00:02:00\r\n"
+                                           "    INDEX 01 00:00:00\r\n"
+                                           "FILE \"03 deep.wav\" WAVE\r\n"
+                                           "  TRACK 03 AUDIO\r\n"
+                                           "    INDEX 01 00:00:00\r\n"
+                                           "FILE \"04 wide.wav\" WAVE\r\n"
+                                           "  TRACK 04 AUDIO\r\n"
+                                           "    INDEX 01 00:00:00\r\n"
+                                           "FILE \"05 song.wav\" WAVE\r\n"
+                                           "  TRACK 05 AUDIO\r\n"
+                                           "    INDEX 01 00:00:00\r\n"
+                                           "\r\n");
+}
+
+TEST_F(PrepareCli, EveryTrackIsCdAudioOfItsOwnLengthAndPitch)
+{
+    for (const QString& name : WavNames) {
+        SCOPED_TRACE(name.toStdString());
+        const CdWav wav = readCdWav(wavs(name));
+        EXPECT_TRUE(wav.plainHeader);
+        EXPECT_EQ(wav.format, 1);
+        EXPECT_EQ(wav.channels, 2);
+        EXPECT_EQ(wav.rate, 44100);
+        EXPECT_EQ(wav.bits, 16);
+        EXPECT_EQ(wav.dataBytes, wav.fileBytes - 44);
+        EXPECT_EQ(wav.dataBytes % 2352, 0);
+        // Four seconds are exactly 300 sectors; one more is all padding may add.
+        EXPECT_GE(wav.dataBytes, 300 * 2352);
+        EXPECT_LE(wav.dataBytes, 301 * 2352);
+        EXPECT_NEAR(zeroCrossings(wav.left, 3 * 22050, 7 * 22050), 4000, 2);
+        EXPECT_NEAR(zeroCrossings(wav.right, 3 * 22050, 7 * 22050), 4000, 2);
+    }
+    // The MP3's tone began one second in; without the encoder's delay it still does.
+    const CdWav song = readCdWav(wavs("05 song.wav"));
+    EXPECT_NEAR(static_cast<double>(onset(song.left)), 44100 + 4, 8);
+    const CdWav mono = readCdWav(wavs("02 mono 48k.wav"));
+    EXPECT_EQ(mono.left, mono.right);
+}
+
+TEST_F(PrepareCli, DiscCheckFindsNothingWrong)
+{
+    const CueRun check = runCue({"--check", wavs()});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("\nNo problems found.\n")) << check.out.toStdString();
+}
+
+void expectCdrdaoReads(const QString& folder)
+{
+    for (const char* command : {"show-toc", "read-test"}) {
+        int exitCode = -1;
+        const QByteArray said = runTool("cdrdao", {command, "game.cue"}, folder, &exitCode);
+        EXPECT_EQ(exitCode, 0) << command << ": " << said.toStdString();
+    }
+}
+
+void expectChdmanReads(const QString& folder)
+{
+    if (QStandardPaths::findExecutable("chdman").isEmpty())
+        GTEST_SKIP() << "chdman is not installed (package mame-tools)";
+    TempFolder out;
+    int exitCode = -1;
+    QByteArray said =
+        runTool("chdman", {"createcd", "-i", folder + "/game.cue", "-o", out.path("game.chd")}, {},
+                &exitCode);
+    ASSERT_EQ(exitCode, 0) << said.toStdString();
+    said = runTool("chdman", {"verify", "-i", out.path("game.chd")}, {}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << said.toStdString();
+}
+
+TEST_F(PrepareCli, CdrdaoReadsBothForms)
+{
+    expectCdrdaoReads(wavs());
+    expectCdrdaoReads(bin());
+}
+
+TEST_F(PrepareCli, ChdmanReadsTheWavForm)
+{
+    expectChdmanReads(wavs());
+}
+
+TEST_F(PrepareCli, ChdmanReadsTheSingleBin)
+{
+    expectChdmanReads(bin());
+}
+
+TEST_F(PrepareCli, SingleBinIsOneFileWithEveryTrack)
+{
+    EXPECT_EQ(entries(bin()), (QStringList{"game.bin", "game.cue"}));
+    // 320 data sectors, then four tracks of 300 sectors each.
+    EXPECT_EQ(readWhole(bin("game.cue")), "FILE \"game.bin\" BINARY\r\n"
+                                          "  TRACK 01 MODE1/2352\r\n"
+                                          "    INDEX 01 00:00:00\r\n"
+                                          "    POSTGAP 00:02:00\r\n"
+                                          "  TRACK 02 AUDIO\r\n"
+                                          "    PREGAP 00:02:00\r\n"
+                                          "    INDEX 01 00:04:20\r\n"
+                                          "  TRACK 03 AUDIO\r\n"
+                                          "    INDEX 01 00:08:20\r\n"
+                                          "  TRACK 04 AUDIO\r\n"
+                                          "    INDEX 01 00:12:20\r\n"
+                                          "  TRACK 05 AUDIO\r\n"
+                                          "    INDEX 01 00:16:20\r\n"
+                                          "\r\n");
+    EXPECT_EQ(QFileInfo(bin("game.bin")).size(), (IsoSectors + 4 * 300) * 2352);
+}
+
+// bchunk cuts the .bin where each INDEX 01 says: the data track's user data
+// is the image again, each audio track the samples of the WAV form.
+TEST_F(PrepareCli, SplittingTheSingleBinGivesTheTracksBack)
+{
+    TempFolder split;
+    runTool("bchunk", {bin("game.bin"), bin("game.cue"), split.path("t")});
+    EXPECT_EQ(readWhole(split.path("t01.iso")), s_source.value("game/game.iso"));
+    for (int k = 0; k < WavNames.size(); ++k) {
+        SCOPED_TRACE(WavNames[k].toStdString());
+        EXPECT_EQ(
+            readWhole(split.path(QStringLiteral("t%1.cdr").arg(k + 2, 2, 10, QLatin1Char('0')))),
+            readWhole(wavs(WavNames[k])).mid(44));
+    }
+}
+
+// A tree of files the user keeps, to see it stays as it was.
+class PrepareCliSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.write("game/game.iso", QByteArray(IsoSectors * 2048, 'd'));
+        writeSine(folder.path("game/02 a.wav"), 22050, 1, 16, 4);
+        folder.write("out/keep.txt", "the user's own file");
+    }
+
+    // Nothing of a destination half made: no temporary folder beside it.
+    void expectNoLeftovers()
+    {
+        for (const QString& name : entries(folder.path()))
+            EXPECT_FALSE(name.contains(".partial-") || name.contains(".old-"))
+                << name.toStdString();
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(PrepareCliSafety, ExistingDestinationIsRefusedUnlessForced)
+{
+    const auto before = folder.contents();
+    const CueRun refused = runCue({"--prepare", folder.path("out"), folder.path("game")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("already exists (give --force to replace it)"))
+        << refused.err.toStdString();
+    EXPECT_EQ(folder.contents(), before);
+
+    const CueRun forced = runCue({"--prepare", folder.path("out"), folder.path("game"), "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_EQ(entries(folder.path("out")), (QStringList{"02 a.wav", "game.cue", "game.iso"}));
+    expectNoLeftovers();
+}
+
+TEST_F(PrepareCliSafety, FailureLeavesNoDestinationAndKeepsTheOldOne)
+{
+    // Named as a WAV, but no audio: found by the scan, refused by the decoder.
+    folder.write("game/03 broken.wav", "RIFF, but nothing more");
+    const auto before = folder.contents();
+    const CueRun fresh = runCue({"--prepare", folder.path("new"), folder.path("game")});
+    EXPECT_EQ(fresh.exitCode, 1);
+    EXPECT_TRUE(fresh.err.contains("03 broken.wav cannot be converted")) << fresh.err.toStdString();
+    const CueRun forced = runCue({"--prepare", folder.path("out"), folder.path("game"), "--force"});
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_EQ(folder.contents(), before);
+    EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
+    expectNoLeftovers();
+}
+
+TEST_F(PrepareCliSafety, DestinationInsideTheSourceIsRefused)
+{
+    const auto before = folder.contents();
+    for (const QString& destination :
+         {folder.path("game/cd"), folder.path("game"), folder.path()}) {
+        const CueRun run = runCue({"--prepare", destination, folder.path("game"), "--force"});
+        EXPECT_EQ(run.exitCode, 1) << destination.toStdString();
+    }
+    EXPECT_EQ(folder.contents(), before);
+}
+
+TEST_F(PrepareCliSafety, MissingChdmanIsSaidBeforeAnythingIsWritten)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", folder.makeFolder("empty"));
+    const CueRun run =
+        runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith("Chdman Not Found: Error: chdman was not found"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
+    expectNoLeftovers();
+}
+
+TEST_F(PrepareCliSafety, ChdIsMadeAndVerified)
+{
+    if (QStandardPaths::findExecutable("chdman").isEmpty())
+        GTEST_SKIP() << "chdman is not installed (package mame-tools)";
+    const CueRun run = runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(entries(folder.path("new")),
+              (QStringList{"02 a.wav", "game.chd", "game.cue", "game.iso"}));
+    int exitCode = -1;
+    const QByteArray said =
+        runTool("chdman", {"verify", "-i", folder.path("new/game.chd")}, {}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << said.toStdString();
+}
+
+// Ctrl+C and a polite termination alike, in the middle of a track.
+class PrepareCliSignal : public PrepareCliSafety, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PrepareCliSignal, LeavesNoHalfDestination)
+{
+    // Half an hour to resample: long enough to be stopped in the middle. Its
+    // samples are a hole in the file, so it costs no disk.
+    writeAudio(folder, "game/03 long.wav", {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
+    QProcess process;
+    process.start(QStringLiteral(PELLIDOR_CUE),
+                  {"--prepare", folder.path("new"), folder.path("game")});
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("[3/3]"); ++i) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("[3/3] 03 long.wav")) << err.toStdString();
+    QThread::msleep(200);
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(30000));
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains("interrupted")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PrepareCliSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return std::string(row.param == SIGINT ? "Interrupt" : "Terminate");
+                         });
+
+struct UsageCase
+{
+    const char* name;
+    QStringList arguments;
+};
+
+class PrepareCliUsage : public ::testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(PrepareCliUsage, WrongUsageExitsWithTwo)
+{
+    const CueRun run = runCue(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("Usage: pellidor-cue --prepare DEST FOLDER"))
+        << run.err.toStdString();
+}
+
+const UsageCase UsageCases[] = {
+    {"NoDestination", {"--prepare"}},
+    {"NoFolder", {"--prepare", "out"}},
+    {"TwoFolders", {"--prepare", "out", "a", "b"}},
+    {"UnknownOption", {"--prepare", "out", "a", "--fast"}},
+    {"PrepareTwice", {"--prepare", "out", "--prepare", "out2", "a"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, PrepareCliUsage, ::testing::ValuesIn(UsageCases), CaseName());
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "host/CdAudioSource.h"
+
+#include "tests/support/CaseName.h"
+#include "tests/support/CdAudioFixtures.h"
+#include "tests/support/TempFolder.h"
+
+#include <QFile>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace {
+
+struct Decoded
+{
+    std::vector<qint16> left;
+    std::vector<qint16> right;
+    QString failure;
+};
+
+Decoded decodeAll(const QString& path)
+{
+    Decoded decoded;
+    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(path, &decoded.failure);
+    if (!source)
+        return decoded;
+    // An odd chunk size, so that no boundary lines up with the decoder's own.
+    std::vector<qint16> chunk(2 * 1001);
+    for (qint64 got; (got = source->read(chunk.data(), 1001)) != 0;) {
+        if (got < 0) {
+            decoded.failure = source->failure();
+            return decoded;
+        }
+        for (qint64 i = 0; i < got; ++i) {
+            decoded.left.push_back(chunk[static_cast<std::size_t>(2 * i)]);
+            decoded.right.push_back(chunk[static_cast<std::size_t>(2 * i + 1)]);
+        }
+    }
+    return decoded;
+}
+
+// Writes through libsndfile what sox cannot: Opus, and exact sample values.
+void writeWithLibrary(const QString& path, int format, int rate, int channels,
+                      const std::function<double(qint64 frame)>& sample, qint64 frames)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* sound = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+    std::vector<double> buffer(static_cast<std::size_t>(frames * channels));
+    for (qint64 i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c)
+            buffer[static_cast<std::size_t>(i * channels + c)] = sample(i);
+    }
+    EXPECT_EQ(sf_writef_double(sound, buffer.data(), frames), frames);
+    sf_close(sound);
+}
+
+struct ToneCase
+{
+    const char* name;
+    const char* file;
+    std::function<void(const QString& path)> make;
+    bool sameChannels; // a mono source gives two equal channels
+};
+
+class CdAudioTone : public ::testing::TestWithParam<ToneCase>
+{
+};
+
+// Four seconds of a 1 kHz tone stay four seconds of a 1 kHz tone, whatever
+// the rate, width or container.
+TEST_P(CdAudioTone, KeepsLengthAndPitch)
+{
+    const ToneCase& c = GetParam();
+    TempFolder folder;
+    const QString path = folder.path(QString::fromLatin1(c.file));
+    c.make(path);
+    const Decoded decoded = decodeAll(path);
+    ASSERT_TRUE(decoded.failure.isEmpty()) << decoded.failure.toStdString();
+
+    EXPECT_EQ(static_cast<qint64>(decoded.left.size()), 4 * 44100);
+    // 2,000 sign changes a second; a tone played at the wrong rate is off by hundreds.
+    EXPECT_NEAR(zeroCrossings(decoded.left, 22050, 3 * 44100 + 22050), 6000, 2);
+    EXPECT_NEAR(zeroCrossings(decoded.right, 22050, 3 * 44100 + 22050), 6000, 2);
+    if (c.sameChannels) {
+        EXPECT_EQ(decoded.left, decoded.right);
+    }
+}
+
+const ToneCase ToneCases[] = {
+    {"Mono48k", "a.wav", [](const QString& p) { writeSine(p, 48000, 1, 16, 4); }, true},
+    {"Stereo22050", "a.wav", [](const QString& p) { writeSine(p, 22050, 2, 16, 4); }, false},
+    {"Bits24", "a.wav", [](const QString& p) { writeSine(p, 44100, 2, 24, 4); }, false},
+    {"Float32", "a.wav", [](const QString& p) { writeSine(p, 44100, 2, 32, 4, 0, true); }, false},
+    {"Extensible", "a.wav", [](const QString& p) { writeExtensibleSine(p, 4); }, false},
+    {"Flac96kMono24", "a.flac", [](const QString& p) { writeSine(p, 96000, 1, 24, 4); }, true},
+    {"Aiff32k", "a.aiff", [](const QString& p) { writeSine(p, 32000, 2, 16, 4); }, false},
+    {"Mp3", "a.mp3", [](const QString& p) { writeSineMp3(p, 4); }, false},
+    {"OggVorbis", "a.ogg", [](const QString& p) { writeSine(p, 44100, 2, 16, 4); }, false},
+    {"Opus", "a.opus",
+     [](const QString& p) {
+         writeWithLibrary(
+             p, SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2,
+             [](qint64 i) {
+                 return 0.5 * std::sin(2 * 3.14159265358979323846 * 1000.0 *
+                                       static_cast<double>(i) / 48000);
+             },
+             4 * 48000);
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, CdAudioTone, ::testing::ValuesIn(ToneCases), CaseName());
+
+TEST(CdAudioSource, CdAudioPassesSampleForSample)
+{
+    TempFolder folder;
+    const QString path = folder.path("cd.wav");
+    writeSine(path, 44100, 2, 16, 4);
+    const CdWav source = readCdWav(path);
+    ASSERT_TRUE(source.plainHeader);
+    const Decoded decoded = decodeAll(path);
+    EXPECT_EQ(decoded.left, source.left);
+    EXPECT_EQ(decoded.right, source.right);
+}
+
+// The encoder's delay and padding go: the tone starts where it started before
+// encoding and the length is the music's.
+TEST(CdAudioSource, Mp3StartsOnTheFirstSampleOfTheMusic)
+{
+    TempFolder folder;
+    const QString path = folder.path("late.mp3");
+    writeSineMp3(path, 3, 1);
+    const Decoded decoded = decodeAll(path);
+    ASSERT_TRUE(decoded.failure.isEmpty()) << decoded.failure.toStdString();
+    EXPECT_EQ(static_cast<qint64>(decoded.left.size()), 4 * 44100);
+    // lame's delay alone is 1,105 frames; the sine reaches a quarter of full scale in 4.
+    EXPECT_NEAR(static_cast<double>(onset(decoded.left)), 44100 + 4, 8);
+}
+
+// A level of 0.3 of a 16-bit step: plain rounding gives silence, triangular
+// dither gives the level back on average, never more than a step either way.
+TEST(CdAudioSource, MoreBitsAreDitheredNotRounded)
+{
+    TempFolder folder;
+    const QString path = folder.path("quiet.wav");
+    writeWithLibrary(
+        path, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, [](qint64) { return 0.3 / 32768.0; },
+        4 * 44100);
+    const Decoded decoded = decodeAll(path);
+    ASSERT_EQ(decoded.left.size(), 4u * 44100u);
+    double sum = 0;
+    for (qint16 sample : decoded.left) {
+        ASSERT_GE(sample, -1);
+        ASSERT_LE(sample, 2);
+        sum += sample;
+    }
+    EXPECT_NEAR(sum / static_cast<double>(decoded.left.size()), 0.3, 0.02);
+}
+
+TEST(CdAudioSource, FullScaleFloatIsClippedNotWrapped)
+{
+    TempFolder folder;
+    const QString path = folder.path("loud.wav");
+    writeWithLibrary(
+        path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
+        [](qint64 i) { return i % 2 ? 1.5 : -1.5; }, 44100);
+    const Decoded decoded = decodeAll(path);
+    ASSERT_EQ(decoded.left.size(), 44100u);
+    EXPECT_EQ(decoded.left[0], -32768);
+    EXPECT_EQ(decoded.left[1], 32767);
+}
+
+TEST(CdAudioSource, RefusesWhatItCannotConvert)
+{
+    TempFolder folder;
+    const QString text = folder.write("notes.wav", "not audio at all");
+    const QString surround = folder.path("six.wav");
+    writeSine(surround, 44100, 6, 16, 1);
+    QString failure;
+    EXPECT_EQ(CdAudioSource::open(text, &failure), nullptr);
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_EQ(CdAudioSource::open(surround, &failure), nullptr);
+    EXPECT_TRUE(failure.contains("6 channels")) << failure.toStdString();
+    EXPECT_EQ(CdAudioSource::open(folder.path("missing.wav"), &failure), nullptr);
+}
+
+} // namespace

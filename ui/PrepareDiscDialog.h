@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/DiscPreparation.h"
+#include "core/TrackList.h"
+
+#include <QDialog>
+#include <atomic>
+
+class Host;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+// Tools › Prepare Disc…: where to write the converted disc, in which form,
+// then the work with its progress and a Cancel, and at the end the disc
+// report of the result. The work runs on a thread of its own, so the window
+// keeps answering; a cancel or a failure leaves no destination behind.
+class PrepareDiscDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `tracks` are the folder's tracks, already scanned and ordered, whose
+    // sheet Generate Cue could compose.
+    PrepareDiscDialog(Host& host, const TrackList& tracks, const QString& folder,
+                      QWidget* parent = nullptr);
+    ~PrepareDiscDialog() override;
+
+    // The folder offered at first: beside `folder`, named after it with " (CD)".
+    static QString defaultDestination(const QString& folder);
+
+    bool isRunning() const { return m_thread != nullptr; }
+
+protected:
+    void reject() override;
+
+private:
+    void cmdBrowse_Click();
+    void cmdPrepare_Click();
+    void cmdCancel_Click();
+    void showProgress(const PrepareProgress& progress);
+    void finish(const PrepareResult& result);
+    void stopAndWait();
+
+    Host& m_host;
+    TrackList m_tracks;
+    QString m_folder;
+    QThread* m_thread = nullptr;
+    std::atomic<bool> m_cancel{false};
+    // The last progress shown, so that the worker does not flood the window.
+    std::atomic<int> m_shownPermille{-1};
+
+    QLineEdit* txtDestination;
+    QPushButton* cmdBrowse;
+    QCheckBox* chkSingleBin;
+    QCheckBox* chkChd;
+    QProgressBar* prgProgress;
+    QLabel* lblStatus;
+    QPushButton* cmdPrepare;
+    QPushButton* cmdCancel;
+};
