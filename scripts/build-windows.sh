@@ -181,6 +181,34 @@ if [ ! -f "$sndfile_prefix/.done" ]; then
 fi
 log "libsndfile: $sndfile_prefix"
 
+# --- libsoxr, which resamples audio that is not at 44.1 kHz ---------------------
+soxr_flags=(
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF
+  -DWITH_LSR_BINDINGS=OFF -DCMAKE_BUILD_TYPE=Release
+)
+soxr_key=soxr-$(src_version libsoxr)-$(printf '%s\n' "$cc_version" "$toolchain_hash" \
+  "${soxr_flags[@]}" | short_hash)
+soxr_prefix=$cache/$soxr_key
+if [ ! -f "$soxr_prefix/.done" ]; then
+  log "building libsoxr for Windows into $soxr_prefix"
+  work=$cache/work-$soxr_key
+  rm -rf "$soxr_prefix" "$work"
+  mkdir -p "$work"
+  {
+    src=$(fetch_source libsoxr "$work/libsoxr")
+    "${nice[@]}" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_INSTALL_PREFIX="$soxr_prefix" "${soxr_flags[@]}" &&
+      "${nice[@]}" cmake --build "$work/build" --parallel "$jobs" &&
+      cmake --install "$work/build"
+  } >"$cache/$soxr_key.log" 2>&1 || {
+    log "libsoxr build failed; see $cache/$soxr_key.log"
+    tail -n 40 "$cache/$soxr_key.log" >&2
+    exit 1
+  }
+  touch "$soxr_prefix/.done"
+  rm -rf "$work"
+fi
+
 # --- libcue, the tests' independent reader of cue sheets -----------------------
 libcue_key=libcue-$(src_version libcue)-$(printf '%s\n' "$cc_version" "$toolchain_hash" | short_hash)
 libcue_prefix=$cache/$libcue_key
@@ -247,11 +275,11 @@ cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   iso2raw pellidor-cue pellidor_print_batch
 
 log "building Pellidor for Windows in $windows"
-export PKG_CONFIG_LIBDIR=$sndfile_prefix/lib/pkgconfig:$libcue_prefix/lib/pkgconfig
+export PKG_CONFIG_LIBDIR=$sndfile_prefix/lib/pkgconfig:$soxr_prefix/lib/pkgconfig:$libcue_prefix/lib/pkgconfig
 cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
-  -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$sndfile_prefix;$libcue_prefix" \
+  -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$sndfile_prefix;$soxr_prefix;$libcue_prefix" \
   -DCMAKE_EXE_LINKER_FLAGS=-static -DPELLIDOR_STATIC_SNDFILE=ON \
   -DPELLIDOR_HOST_TOOLS="$linux/hosttools" -DPELLIDOR_LINUX_BIN="$linux/bin" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" \
