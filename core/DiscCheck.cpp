@@ -250,7 +250,11 @@ void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& fo
     }
 
     QStringList unlisted;
-    for (const QStringList& names : host.listFolder(folder, unlistedAudioExtensions()))
+    const Result<std::vector<QStringList>> listed =
+        host.listFolder(folder, unlistedAudioExtensions());
+    if (!listed)
+        return;
+    for (const QStringList& names : *listed)
         unlisted += names;
     if (unlisted.isEmpty())
         return;

@@ -316,9 +316,9 @@ DiscReport singleBinReport(const QString& destination, const QString& binName, q
 
 void saveSheet(Host& host, const QString& path, const QString& sheet)
 {
-    const QString failure = host.saveFile(path, cueFileBytes(sheet));
-    if (!failure.isEmpty())
-        fail(QStringLiteral("cannot save %1: %2").arg(path, failure));
+    const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
+    if (!saved)
+        fail(QStringLiteral("cannot save %1: %2").arg(path, saved.reason()));
 }
 
 PrepareResult prepare(const TrackList& tracks, const QString& folder, const QString& destination,
@@ -342,7 +342,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
-    const std::optional<qint64> length = host.fileLength(imagePath);
+    const Result<qint64> length = host.fileLength(imagePath);
     if (!length)
         fail(QStringLiteral("cannot read the data image %1").arg(imagePath));
     const int sectorSize =

@@ -2,6 +2,8 @@
 
 #include "host/SystemHost.h"
 
+#include <cstdio>
+
 Result<void> SystemHost::startDetached(const QString& program, const QStringList& arguments,
                                        const QString& workingFolder)
 {
@@ -34,10 +36,14 @@ Result<std::unique_ptr<ChildProcess>> SystemHost::startBatch(const QString& batc
 
 void SystemHost::prepareConsole(QProcess& process)
 {
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The error channel passes through the child, which keeps a failure's reason.
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
 }
 
 void SystemHost::showConsole(ChildProcess& child)
 {
-    Q_UNUSED(child);
+    QObject::connect(&child, &ChildProcess::output, [](const QByteArray& bytes) {
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+    });
 }

@@ -30,7 +30,8 @@ public:
     ProgramVersion programVersion() const override;
 
 protected:
-    // Where a batch's output goes; here it joins the program's own output.
+    // Where a batch's output goes; here it joins the program's own output,
+    // its error channel through the child (see ChildProcess::lastLine).
     virtual void prepareConsole(QProcess& process);
     // Called once the batch runs.
     virtual void showConsole(ChildProcess& child);

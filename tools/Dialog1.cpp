@@ -1,26 +1,21 @@
 #include "tools/Dialog1.h"
 
-#include "tools/BatchFile.h"
-#include "host/ChildProcess.h"
 #include "forms/Fonts.h"
 #include "forms/FormGeometry.h"
-#include "host/Host.h"
 #include "forms/Twips.h"
+#include "host/Host.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
-
-#include <memory>
+#include <optional>
 
 namespace {
 
 const QSize OuterTwips(5175, 2175);
 const QSize ControlsTwips(5055, 2055);
-
-const QString BatchName = QStringLiteral("fileren.bat");
 
 // The first (length of the path - length of the name) characters: the folder
 // with its separator.
@@ -111,51 +106,27 @@ void Dialog1::Command2_Click()
     Label2->setText(OutputPath);
     Label2->setToolTip(OutputPath);
     OutputFolder = folderPart(CommonDialog1.FileName, CommonDialog1.FileTitle);
+    // The save dialog has asked before an existing file is chosen.
+    m_replaceOutput = !OutputPath.isEmpty() && m_host.exists(OutputPath);
 }
 
 void Dialog1::OKButton_Click()
 {
-    if (InputPath.isEmpty()) {
-        m_host.ShowNotice(QStringLiteral("Iso File Not Selected"), NoticePlain,
-                          QStringLiteral("Error"));
-        return;
-    }
-    // Without an output the result would land in the program's folder under an empty name.
-    if (OutputPath.isEmpty()) {
-        m_host.ShowNotice(QStringLiteral("Raw File Not Selected"), NoticePlain,
-                          QStringLiteral("Error"));
-        return;
-    }
-
-    const QString TempRawPath = OutputFolder + QStringLiteral("PLDTMPFN.RAW");
-    const ConversionSwitches switches{Check1->isChecked(), Check2->isChecked(),
-                                      Check3->isChecked()};
-    const QString programFolder = m_host.programFolder();
-    m_host.setCurrentFolder(programFolder);
-    TempIsoPath = InputFolder + QStringLiteral("z9b8d0r3.iso");
-    if (!safeToConvert())
-        return;
-
-    if (!m_host.renameFile(InputPath, TempIsoPath)) {
-        warn(QStringLiteral("Error: %1 could not be renamed to %2 for the conversion. "
-                            "Nothing was changed.")
-                 .arg(InputPath, TempIsoPath),
-             QStringLiteral("Conversion Not Started"));
-        return;
-    }
-
-    const ConversionPaths paths{programFolder, TempIsoPath, TempRawPath, OutputPath,
-                                OutputPath.right(OutputPath.size() - OutputFolder.size())};
-    const Result<void> saved = m_host.saveFile(
-        joinPath(programFolder, BatchName), buildBatchFile(paths, switches, currentHostFlavour()));
-    Result<std::unique_ptr<ChildProcess>> started =
-        saved ? m_host.startBatch(BatchName, programFolder)
-              : Result<std::unique_ptr<ChildProcess>>(Failure{saved.reason()});
-    if (!started) {
-        restoreInput();
-        warn(QStringLiteral("Error: %1 could not be written or started in %2: %3")
-                 .arg(BatchName, programFolder, started.reason()),
-             QStringLiteral("Conversion Not Started"));
+    ConversionRunner runner(m_host);
+    const ConversionRequest request{InputPath,
+                                    InputFolder,
+                                    OutputPath,
+                                    OutputFolder,
+                                    {Check1->isChecked(), Check2->isChecked(), Check3->isChecked()},
+                                    m_replaceOutput};
+    std::optional<ConversionNotice> refusal = runner.plan(request);
+    TempIsoPath = runner.paths().tempIsoPath;
+    if (!refusal)
+        refusal = runner.start();
+    if (refusal) {
+        showNotice(*refusal);
+        if (runner.restoreProblem())
+            showNotice(*runner.restoreProblem());
         return;
     }
 
@@ -163,65 +134,43 @@ void Dialog1::OKButton_Click()
                                      "if you click OK before it finishes)"),
                       NoticePlain, QStringLiteral("ISO2RAW"));
     // The converter may still be reading the image under its temporary name.
-    const std::unique_ptr<ChildProcess>& batch = *started;
-    waitFor(*batch);
-    restoreInput();
-    if (batch->exitCode() != 0) {
-        warn(QStringLiteral("Error: The conversion did not finish: %1 ended with code %2, "
-                            "and %3 may not have been made. Its console showed why.")
-                 .arg(BatchName)
-                 .arg(batch->exitCode())
-                 .arg(OutputPath),
-             QStringLiteral("Conversion Failed"));
+    waitFor(runner);
+    if (runner.restoreProblem())
+        showNotice(*runner.restoreProblem());
+    if (runner.exitCode() != 0) {
+        QString text = QStringLiteral("Error: The conversion did not finish: fileren.bat ended "
+                                      "with code %1, and %2 may not have been made.")
+                           .arg(runner.exitCode())
+                           .arg(OutputPath);
+        if (runner.reason().isEmpty())
+            text += QStringLiteral(" Its console showed why.");
+        else
+            text += QStringLiteral("\n\n") + runner.reason();
+        warn(text, QStringLiteral("Conversion Failed"));
     }
     accept();
 }
 
-bool Dialog1::safeToConvert()
+void Dialog1::waitFor(ConversionRunner& runner)
 {
-    if (m_host.sameFile(InputPath, OutputPath) || m_host.sameFile(TempIsoPath, OutputPath)) {
-        warn(QStringLiteral("Error: The output file %1 would replace the input image. "
-                            "Choose another output file.")
-                 .arg(OutputPath),
-             QStringLiteral("Same File"));
-        return false;
-    }
-    if (m_host.exists(TempIsoPath)) {
-        warn(QStringLiteral("Error: %1 already exists, perhaps left by an interrupted "
-                            "conversion. Give it back its own name or remove it, then convert "
-                            "again.")
-                 .arg(TempIsoPath),
-             QStringLiteral("Temporary File Exists"));
-        return false;
-    }
-    return true;
-}
-
-void Dialog1::waitFor(ChildProcess& batch)
-{
-    if (!batch.isRunning())
+    if (!runner.isRunning())
         return;
-    QProgressDialog waiting(QStringLiteral("Waiting for the conversion to finish..."), QString(),
-                            0, 0, this);
+    QProgressDialog waiting(QStringLiteral("Waiting for the conversion to finish..."), QString(), 0,
+                            0, this);
     waiting.setObjectName(QStringLiteral("Waiting"));
     waiting.setWindowTitle(QStringLiteral("ISO2RAW"));
     waiting.setWindowModality(Qt::WindowModal);
     waiting.setMinimumDuration(0);
     waiting.show();
     QEventLoop loop;
-    connect(&batch, &ChildProcess::finished, &loop, &QEventLoop::quit);
-    if (batch.isRunning())
+    connect(&runner, &ConversionRunner::finished, &loop, &QEventLoop::quit);
+    if (runner.isRunning())
         loop.exec();
 }
 
-void Dialog1::restoreInput()
+void Dialog1::showNotice(const ConversionNotice& notice)
 {
-    if (m_host.renameFile(TempIsoPath, InputPath))
-        return;
-    warn(QStringLiteral("Error: The image could not get its name back. It is now %1; "
-                        "rename it to %2.")
-             .arg(TempIsoPath, InputPath),
-         QStringLiteral("Rename Failed"));
+    m_host.ShowNotice(notice.text, notice.style, notice.title);
 }
 
 void Dialog1::warn(const QString& text, const QString& title)

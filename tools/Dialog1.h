@@ -1,17 +1,19 @@
 #pragma once
 
 #include "host/CommonDialog.h"
+#include "tools/ConversionRunner.h"
 
 #include <QDialog>
 
-class ChildProcess;
 class Host;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
 // The image conversion: the converter beside the program turns an ISO image
-// into a RAW one, run through a generated batch file on temporary names.
+// into a RAW one, run through a generated batch file on temporary names
+// (see ConversionRunner). The dialog picks the files, shows the notices and
+// waits for the end.
 class Dialog1 : public QDialog
 {
     Q_OBJECT
@@ -34,16 +36,14 @@ private:
     void Command2_Click();
     void OKButton_Click();
 
-    // Refuses a conversion that could lose the user's image; true when it may run.
-    bool safeToConvert();
     // Holds until the batch has ended, showing that the program waits.
-    void waitFor(ChildProcess& batch);
-    // Gives the input image its own name back, or names both paths if it can't.
-    void restoreInput();
+    void waitFor(ConversionRunner& runner);
+    void showNotice(const ConversionNotice& notice);
     void warn(const QString& text, const QString& title);
 
     Host& m_host;
     QString m_currentFolder;
+    bool m_replaceOutput = false;
     CommonDialog CommonDialog1;
 
     QLabel* Label1;

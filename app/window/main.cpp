@@ -4,6 +4,7 @@
 #include "ui/Form1.h"
 #include "host/PellidorVersion.h"
 #include "host/QtHost.h"
+#include "tools/ConversionRunner.h"
 
 #include <QApplication>
 
@@ -24,5 +25,7 @@ int main(int argc, char* argv[])
     QtHost host;
     Form1 window(host);
     window.show();
+    // A conversion cut short by a crash left an image under a temporary name.
+    ConversionRunner::restoreInterrupted(host);
     return QApplication::exec();
 }

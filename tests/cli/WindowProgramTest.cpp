@@ -1,7 +1,19 @@
+#include "host/RenameJournal.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
 
 namespace {
 
@@ -21,5 +33,78 @@ TEST(WindowProgram, NoDisplayIsOneClearLine)
     EXPECT_TRUE(said.startsWith("pellidor: no display")) << said.toStdString();
     EXPECT_TRUE(said.contains("xvfb-run")) << said.toStdString();
 }
+
+#ifndef Q_OS_WIN
+bool waitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A conversion killed halfway leaves the image under its temporary name; the
+// window program's next start gives it its own name back. The journal lives in
+// the test's own data folder, never in the user's.
+TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
+{
+    TempFolder folder;
+    const QString program = folder.makeFolder("Program");
+    const QString helper = program + "/pellidor_conversion_helper";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERSION_HELPER), helper));
+    ASSERT_TRUE(QFile::setPermissions(helper, QFile::permissions(helper) | QFile::ExeOwner));
+    // A converter that runs until it is killed, saying who it is.
+    folder.writeExecutable("Program/iso2raw.exe",
+                           "#!/bin/sh\n"
+                           "echo $$ > \"$(dirname \"$0\")/converter.pid\"\n"
+                           "exec sleep 60\n");
+    const QString input = folder.write("Games/disc one.iso", "the image");
+    const QString temporary = folder.path("Games/z9b8d0r3.iso");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", folder.path("data"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const RenameJournal journal(folder.path("data/Pellidor/renamed-images.json"));
+
+    QProcess converting;
+    converting.setProcessEnvironment(environment);
+    converting.start(helper, {input, folder.path("Games/disc one.raw")});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            converting.waitForReadyRead(100);
+            return converting.peek(64).startsWith("converting") ||
+                   converting.state() == QProcess::NotRunning;
+        },
+        30000));
+    ASSERT_TRUE(converting.readAllStandardOutput().startsWith("converting"))
+        << converting.readAllStandardError().toStdString();
+    // The shell makes the file before it writes the number.
+    ASSERT_TRUE(waitUntil([&] { return readWhole(program + "/converter.pid").endsWith('\n'); },
+                          30000));
+    EXPECT_FALSE(QFile::exists(input));
+    EXPECT_EQ(journal.entries().size(), 1);
+
+    converting.kill(); // SIGKILL: nothing of the program runs any more
+    ASSERT_TRUE(converting.waitForFinished(30000));
+    const pid_t converter = readWhole(program + "/converter.pid").trimmed().toInt();
+    ASSERT_GT(converter, 0);
+    ::kill(converter, SIGKILL);
+    EXPECT_EQ(readWhole(temporary), QByteArray("the image"));
+
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(PELLIDOR), {});
+    ASSERT_TRUE(window.waitForStarted(30000));
+    const bool back = waitUntil([&] { return QFile::exists(input); }, 30000);
+    window.kill();
+    window.waitForFinished(30000);
+    ASSERT_TRUE(back) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(readWhole(input), QByteArray("the image"));
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_TRUE(journal.entries().isEmpty());
+}
+#endif
 
 } // namespace

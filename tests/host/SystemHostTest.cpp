@@ -213,7 +213,7 @@ TEST(FileLength, NeverWaitsOnAFifo)
 
     struct Seen
     {
-        std::optional<qint64> length;
+        Result<qint64> length;
         QByteArray start;
         AudioFileInfo audio;
     };

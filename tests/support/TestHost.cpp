@@ -10,6 +10,8 @@
 int TestHost::ShowNotice(const QString& text, int style, const QString& title)
 {
     notices.append({text, style, title});
+    if (whileNoticeShows)
+        whileNoticeShows(notices.constLast());
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,8 @@ public:
     void answerFileDialog(const QString& path);
 
     QList<Notice> notices;
+    // Runs while a notice shows, before it is answered (e.g. to let time pass).
+    std::function<void(const Notice&)> whileNoticeShows;
     QList<FileDialogRequest> fileDialogRequests;
     std::optional<QList<Volume>> volumeList;
     // Answers to folder access checks, taken one by one before asking the system.

@@ -40,6 +40,32 @@ TEST(Console, ShowsTheBatchAsItRunsAndClosesWhenItEnds)
     EXPECT_TRUE(QTest::qWaitFor([] { return shownConsole() == nullptr; }, 10000));
     EXPECT_EQ(batch->exitCode(), 0);
 }
+
+// A failure's reason stays on screen until the user closes the console, even
+// once the batch is gone; the child keeps the last line for the notice.
+TEST(Console, FailureStaysOpenUntilClosed)
+{
+    TempFolder folder;
+    folder.write("fileren.bat", "echo converting\necho 'iso2raw.exe: cannot read' >&2\nexit 2\n");
+    QtHost host;
+    QString failure;
+    std::unique_ptr<ChildProcess> batch = host.startBatch("fileren.bat", folder.path(), &failure);
+    ASSERT_TRUE(batch) << failure.toStdString();
+    ConsoleWindow* console = shownConsole();
+    ASSERT_NE(console, nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !batch->isRunning(); }, 10000));
+    EXPECT_EQ(batch->exitCode(), 2);
+    EXPECT_EQ(batch->lastLine(), QStringLiteral("iso2raw.exe: cannot read"));
+    batch.reset();
+    QTest::qWait(200);
+    ASSERT_EQ(shownConsole(), console);
+    EXPECT_TRUE(console->toPlainText().contains("iso2raw.exe: cannot read"));
+    EXPECT_TRUE(console->toPlainText().contains("code 2")) << console->toPlainText().toStdString();
+
+    console->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownConsole() == nullptr; }, 10000));
+}
 #endif
 
 TEST(Console, BatchThatCannotStartIsReported)

@@ -1,6 +1,7 @@
 #include "tests/support/CaseName.h"
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
+#include "host/RenameJournal.h"
 #include "tools/Dialog1.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
@@ -158,6 +159,8 @@ TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
               QStringList({folder.path("My Games/z9b8d0r3.iso"), folder.path("Out Put/PLDTMPFN.RAW")}) +
                   GetParam().switches);
     EXPECT_TRUE(QFile::exists(program + "/fileren.bat"));
+    EXPECT_FALSE(QFile::exists(program + "/fileren.lock"));
+    EXPECT_TRUE(RenameJournal(RenameJournal::defaultPath()).entries().isEmpty());
     EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(program).canonicalPath());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
@@ -178,6 +181,7 @@ struct RefusalCase
     bool chooseOutput;
     bool outputIsInput;
     bool tempTaken;
+    bool rawTaken; // PLDTMPFN.RAW left in the output folder
     TestHost::Notice notice; // text compared by its start
 };
 
@@ -191,6 +195,8 @@ TEST_P(Refusal, LeavesEveryFileAsItWas)
     folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", standInConverter());
     if (c.tempTaken)
         folder.write("My Games/z9b8d0r3.iso", "left by an interrupted run");
+    if (c.rawTaken)
+        folder.write("Out Put/PLDTMPFN.RAW", "left by an interrupted run");
     open();
     if (c.chooseInput) {
         host.answerFileDialog(input);
@@ -212,10 +218,14 @@ TEST_P(Refusal, LeavesEveryFileAsItWas)
 }
 
 const RefusalCase RefusalCases[] = {
-    {"NoInput", false, true, false, false, {"Iso File Not Selected", 0, "Error"}},
-    {"NoOutput", true, false, false, false, {"Raw File Not Selected", 0, "Error"}},
-    {"OutputIsTheInput", true, true, true, false, {"Error: The output file", 48, "Same File"}},
-    {"TemporaryNameTaken", true, true, false, true, {"Error: ", 48, "Temporary File Exists"}},
+    {"NoInput", false, true, false, false, false, {"Iso File Not Selected", 0, "Error"}},
+    {"NoOutput", true, false, false, false, false, {"Raw File Not Selected", 0, "Error"}},
+    {"OutputIsTheInput", true, true, true, false, false,
+     {"Error: The output file", 48, "Same File"}},
+    {"TemporaryNameTaken", true, true, false, true, false,
+     {"Error: ", 48, "Temporary File Exists"}},
+    {"TemporaryOutputLeftOver", true, true, false, false, true,
+     {"Error: ", 48, "Temporary File Exists"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refusal, ::testing::ValuesIn(RefusalCases), CaseName());
@@ -234,9 +244,15 @@ TEST_F(ConversionDialog, BatchThatCannotBeWrittenGivesTheImageBack)
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(ConversionDialog, FailedConverterIsReported)
+// The converter's last words reach the notice, and what it left half-written
+// never takes the output's name.
+TEST_F(ConversionDialog, FailedConverterIsReportedWithItsReason)
 {
-    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", "#!/bin/sh\nexit 1\n");
+    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe",
+                           "#!/bin/sh\n"
+                           "printf partial > \"$2\"\n"
+                           "echo 'iso2raw.exe: cannot read the image' >&2\n"
+                           "exit 1\n");
     open();
     choose(input, output);
     click("OKButton");
@@ -247,6 +263,28 @@ TEST_F(ConversionDialog, FailedConverterIsReported)
     EXPECT_EQ(host.notices[0], ClickOk);
     EXPECT_EQ(host.notices[1].title, QStringLiteral("Conversion Failed"));
     EXPECT_EQ(host.notices[1].style, 48);
+    EXPECT_TRUE(host.notices[1].text.endsWith("iso2raw.exe: cannot read the image"))
+        << host.notices[1].text.toStdString();
+    EXPECT_TRUE(host.notices[1].text.contains(output));
+}
+
+// The image gets its name back when the batch ends, while the notice still
+// waits for the user's OK.
+TEST_F(ConversionDialog, NameComesBackBeforeTheUserConfirms)
+{
+    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", standInConverter("1"));
+    bool backWhileShown = false;
+    host.whileNoticeShows = [&](const TestHost::Notice& notice) {
+        if (notice == ClickOk)
+            backWhileShown = QTest::qWaitFor([&] { return QFile::exists(input); }, 10000);
+    };
+    open();
+    choose(input, output);
+    click("OKButton");
+
+    EXPECT_TRUE(backWhileShown);
+    EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
+    EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
 }
 
 TEST_F(ConversionDialog, NameTakenMeanwhileIsNamedInTheWarning)

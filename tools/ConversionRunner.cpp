@@ -1,0 +1,235 @@
+#include "tools/ConversionRunner.h"
+
+#include "host/ChildProcess.h"
+#include "host/ConsoleCodePage.h"
+#include "host/Host.h"
+#include "tools/HostFlavour.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace {
+
+const QString BatchName = QStringLiteral("fileren.bat");
+const QString LockName = QStringLiteral("fileren.lock");
+const QString TempIsoName = QStringLiteral("z9b8d0r3.iso");
+const QString TempRawName = QStringLiteral("PLDTMPFN.RAW");
+
+ConversionNotice warning(const QString& text, const QString& title)
+{
+    return {text, NoticeWarning, title};
+}
+
+ConversionNotice notStarted(const QString& text)
+{
+    return warning(text, QStringLiteral("Conversion Not Started"));
+}
+
+// A lock that a live holder keeps however long its conversion takes; only a
+// dead holder's lock is stale.
+std::unique_ptr<QLockFile> conversionLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+QString absolute(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+ConversionRunner::ConversionRunner(Host& host, const QString& journalPath, QObject* parent)
+    : QObject(parent), m_host(host), m_journal(journalPath)
+{}
+
+ConversionRunner::~ConversionRunner()
+{
+    // The converter must let go of the image before it is renamed back.
+    m_batch.reset();
+    if (m_renamed)
+        restore();
+}
+
+std::optional<ConversionNotice> ConversionRunner::plan(const ConversionRequest& request)
+{
+    if (request.inputPath.isEmpty())
+        return ConversionNotice{QStringLiteral("Iso File Not Selected"), NoticePlain,
+                                QStringLiteral("Error")};
+    // Without an output the result would land in the program's folder under an empty name.
+    if (request.outputPath.isEmpty())
+        return ConversionNotice{QStringLiteral("Raw File Not Selected"), NoticePlain,
+                                QStringLiteral("Error")};
+
+    const QString programFolder = m_host.programFolder();
+    m_host.setCurrentFolder(programFolder);
+    m_inputPath = request.inputPath;
+    m_switches = request.switches;
+    m_paths = ConversionPaths{programFolder,
+                              request.inputFolder + TempIsoName,
+                              request.outputFolder + TempRawName,
+                              request.outputPath,
+                              request.outputPath.mid(request.outputFolder.size()),
+                              request.replaceOutput};
+
+    // fileren.bat is shared by every window started from this folder.
+    auto lock = conversionLock(joinPath(programFolder, LockName));
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            return warning(QStringLiteral("Error: Another conversion is running from %1 and "
+                                          "uses %2. Convert again when it has finished.")
+                               .arg(programFolder, BatchName),
+                           QStringLiteral("Conversion Running"));
+        }
+        return notStarted(QStringLiteral("Error: %1 could not be written or started in %2: %3")
+                              .arg(BatchName, programFolder,
+                                   QStringLiteral("%1 cannot be made there").arg(LockName)));
+    }
+    if (m_host.sameFile(request.inputPath, request.outputPath) ||
+        m_host.sameFile(m_paths.tempIsoPath, request.outputPath)) {
+        return warning(QStringLiteral("Error: The output file %1 would replace the input image. "
+                                      "Choose another output file.")
+                           .arg(request.outputPath),
+                       QStringLiteral("Same File"));
+    }
+    if (m_host.exists(m_paths.tempIsoPath)) {
+        return warning(QStringLiteral("Error: %1 already exists, perhaps left by an interrupted "
+                                      "conversion. Give it back its own name or remove it, then "
+                                      "convert again.")
+                           .arg(m_paths.tempIsoPath),
+                       QStringLiteral("Temporary File Exists"));
+    }
+    // The batch would give it the output's name if the converter made nothing.
+    if (m_host.exists(m_paths.tempRawPath)) {
+        return warning(QStringLiteral("Error: %1 already exists: the converter's temporary "
+                                      "output, perhaps a RAW image left by an interrupted "
+                                      "conversion. Give it a name of its own or remove it, then "
+                                      "convert again.")
+                           .arg(m_paths.tempRawPath),
+                       QStringLiteral("Temporary File Exists"));
+    }
+
+    m_lock = std::move(lock);
+    return std::nullopt;
+}
+
+std::optional<ConversionNotice> ConversionRunner::start()
+{
+    const RenameJournal::Entry entry = journalEntry();
+    if (const QString failure = m_journal.add(entry); !failure.isEmpty()) {
+        m_lock.reset();
+        return notStarted(QStringLiteral("Error: The image's own name could not be recorded in "
+                                         "%1 (%2). Nothing was changed.")
+                              .arg(m_journal.filePath(), failure));
+    }
+    if (!m_host.renameFile(m_inputPath, m_paths.tempIsoPath)) {
+        m_journal.remove(entry);
+        m_lock.reset();
+        return notStarted(QStringLiteral("Error: %1 could not be renamed to %2 for the "
+                                         "conversion. Nothing was changed.")
+                              .arg(m_inputPath, m_paths.tempIsoPath));
+    }
+    m_renamed = true;
+
+    const QString programFolder = m_paths.programFolder;
+    QString failure = m_host.saveFile(
+        joinPath(programFolder, BatchName),
+        buildBatchFile(m_paths, m_switches, currentHostFlavour(), consoleCodePage()));
+    if (failure.isEmpty())
+        m_batch = m_host.startBatch(BatchName, programFolder, &failure);
+    if (!m_batch) {
+        // The restore's own warning, if any, follows this notice.
+        restore();
+        m_lock.reset();
+        return notStarted(QStringLiteral("Error: %1 could not be written or started in %2: %3")
+                              .arg(BatchName, programFolder, failure));
+    }
+    connect(m_batch.get(), &ChildProcess::finished, this, &ConversionRunner::batchEnded);
+    return std::nullopt;
+}
+
+bool ConversionRunner::isRunning() const
+{
+    return m_batch && !m_ended;
+}
+
+void ConversionRunner::batchEnded()
+{
+    m_ended = true;
+    m_exitCode = m_batch->exitCode();
+    if (m_exitCode != 0)
+        m_reason = m_batch->lastLine();
+    // Nobody needs to confirm first: the converter has let go of the image.
+    restore();
+    m_lock.reset();
+    emit finished(m_exitCode, m_reason);
+}
+
+std::optional<ConversionNotice> ConversionRunner::restore()
+{
+    if (!m_renamed)
+        return m_restoreProblem;
+    if (m_host.renameFile(m_paths.tempIsoPath, m_inputPath)) {
+        m_renamed = false;
+        m_restoreProblem.reset();
+        // A record left behind is dropped at the next start, the name being back.
+        m_journal.remove(journalEntry());
+        return std::nullopt;
+    }
+    m_restoreProblem = warning(QStringLiteral("Error: The image could not get its name back. It "
+                                              "is now %1; rename it to %2.")
+                                   .arg(m_paths.tempIsoPath, m_inputPath),
+                               QStringLiteral("Rename Failed"));
+    return m_restoreProblem;
+}
+
+RenameJournal::Entry ConversionRunner::journalEntry() const
+{
+    return {absolute(m_paths.tempIsoPath), absolute(m_inputPath),
+            absolute(joinPath(m_paths.programFolder, LockName))};
+}
+
+void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath)
+{
+    RenameJournal journal(journalPath);
+    QString failure;
+    const QList<RenameJournal::Entry> entries = journal.entries(&failure);
+    if (!failure.isEmpty()) {
+        host.ShowNotice(QStringLiteral("Error: The record of images renamed for a conversion, "
+                                       "%1, cannot be read: %2")
+                            .arg(journalPath, failure),
+                        NoticeWarning, QStringLiteral("Rename Failed"));
+        return;
+    }
+    for (const RenameJournal::Entry& entry : entries) {
+        // A conversion still running in another window keeps its image.
+        auto lock = conversionLock(entry.lockPath);
+        if (!entry.lockPath.isEmpty() && !lock->tryLock(0) &&
+            lock->error() == QLockFile::LockFailedError)
+            continue;
+        const bool temporaryThere = host.exists(entry.temporaryPath);
+        const bool ownThere = host.exists(entry.ownPath);
+        if (temporaryThere && !ownThere && host.renameFile(entry.temporaryPath, entry.ownPath)) {
+            journal.remove(entry);
+        } else if (temporaryThere) {
+            // The record stays, so the user hears of it again until it is settled.
+            host.ShowNotice(QStringLiteral("Error: A conversion was interrupted and the image "
+                                           "could not get its name back. It is now %1; rename "
+                                           "it to %2.")
+                                .arg(entry.temporaryPath, entry.ownPath),
+                            NoticeWarning, QStringLiteral("Rename Failed"));
+        } else {
+            if (!ownThere) {
+                host.ShowNotice(QStringLiteral("Error: A conversion was interrupted while the "
+                                               "image %1 was named %2, and neither is there "
+                                               "now.")
+                                    .arg(entry.ownPath, entry.temporaryPath),
+                                NoticeWarning, QStringLiteral("Rename Failed"));
+            }
+            journal.remove(entry);
+        }
+    }
+}

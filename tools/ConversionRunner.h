@@ -1,0 +1,101 @@
+#pragma once
+
+#include "host/RenameJournal.h"
+#include "tools/BatchFile.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ChildProcess;
+class Host;
+class QLockFile;
+
+// What the user asked to convert.
+struct ConversionRequest
+{
+    QString inputPath;    // the ISO image
+    QString inputFolder;  // its folder with its separator
+    QString outputPath;   // the RAW image to make
+    QString outputFolder; // its folder with its separator
+    ConversionSwitches switches;
+    // The user confirmed replacing the existing output.
+    bool replaceOutput = false;
+};
+
+// A notice for the user, as Host::ShowNotice takes it.
+struct ConversionNotice
+{
+    QString text;
+    int style = 0;
+    QString title;
+};
+
+// One ISO-to-RAW conversion through fileren.bat in the program's folder, with
+// no window of its own: the caller shows the notices it returns.
+// The input image carries the temporary name z9b8d0r3.iso while the converter
+// runs; its own name is recorded in a RenameJournal first, so that a crash
+// cannot lose it, and it gets it back as soon as the batch ends.
+class ConversionRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ConversionRunner(Host& host, const QString& journalPath = RenameJournal::defaultPath(),
+                              QObject* parent = nullptr);
+    // Ends a batch still running and gives the image its name back.
+    ~ConversionRunner() override;
+
+    // Refuses a request that could lose the user's files, or a second
+    // conversion in the same program folder while this one's batch is in use;
+    // else reserves the folder until the end and sets paths(). Renames nothing.
+    // Makes the program's folder the current folder.
+    std::optional<ConversionNotice> plan(const ConversionRequest& request);
+    const ConversionPaths& paths() const { return m_paths; }
+
+    // Records the image's own name, renames it, writes fileren.bat and starts
+    // it. When a step fails, everything is put back and the notice says why.
+    std::optional<ConversionNotice> start();
+
+    bool isRunning() const;
+    bool hasEnded() const { return m_ended; }
+    // Once ended: the batch's exit code and, when it failed, the last line it
+    // wrote where the host could read it (empty otherwise).
+    int exitCode() const { return m_exitCode; }
+    QString reason() const { return m_reason; }
+
+    // Gives the image its own name back; done by itself when the batch ends.
+    // A warning naming both paths when the name is taken meanwhile (the
+    // journal then keeps the image's record).
+    std::optional<ConversionNotice> restore();
+    // The warning of the last restore, if it failed.
+    const std::optional<ConversionNotice>& restoreProblem() const { return m_restoreProblem; }
+
+    // For the program's start: gives every image the journal names its own
+    // name back where that name is free and no running conversion holds it,
+    // and tells the user through the host's notices where the others are.
+    static void restoreInterrupted(Host& host,
+                                   const QString& journalPath = RenameJournal::defaultPath());
+
+signals:
+    // The batch has ended and restore() has run.
+    void finished(int exitCode, const QString& reason);
+
+private:
+    void batchEnded();
+    RenameJournal::Entry journalEntry() const;
+
+    Host& m_host;
+    RenameJournal m_journal;
+    ConversionPaths m_paths;
+    QString m_inputPath;
+    ConversionSwitches m_switches;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<ChildProcess> m_batch;
+    bool m_renamed = false;
+    bool m_ended = false;
+    int m_exitCode = -1;
+    QString m_reason;
+    std::optional<ConversionNotice> m_restoreProblem;
+};
