@@ -7,9 +7,9 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QEventLoop>
 #include <QListView>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -26,6 +26,17 @@ void ListFolderContents(benchmark::State& state)
 }
 BENCHMARK(ListFolderContents)->Unit(benchmark::kMillisecond);
 
+// Serves events until the window's lists stand.
+void settle(Form1& form)
+{
+    while (form.listing()) {
+        QEventLoop loop;
+        QObject::connect(&form, &Form1::folderListed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QApplication::processEvents();
+}
+
 void FolderChangeToFileList(benchmark::State& state)
 {
     const QString folder = bigFolder();
@@ -38,11 +49,11 @@ void FolderChangeToFileList(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         dir->setPath(elsewhere.path());
-        QApplication::processEvents();
+        settle(form);
         state.ResumeTiming();
 
         dir->setPath(folder);
-        QApplication::processEvents(); // the view's pending layout
+        settle(form); // the listing off the window's thread, then the view's pending layout
         benchmark::DoNotOptimize(files->model()->rowCount());
     }
     if (files->model()->rowCount() != 100099)

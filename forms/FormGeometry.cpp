@@ -17,6 +17,18 @@ void fitToOuterSize(QWidget& window, QSize outerTwips, QSize controlsTwips, int 
     window.resize((outer - frame).expandedTo(needed));
 }
 
+void shrinkToScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    const QSize fitted = window.size().boundedTo(room).expandedTo(window.minimumSizeHint());
+    if (fitted != window.size())
+        window.resize(fitted);
+}
+
 void centreWindow(QWidget& window, const QWidget* owner)
 {
     const QScreen* screen = owner ? owner->screen() : window.screen();

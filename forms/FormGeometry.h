@@ -12,6 +12,10 @@ class QWidget;
 // is shown, when its frame is known.
 void fitToOuterSize(QWidget& window, QSize outerTwips, QSize controlsTwips, int topInset = 0);
 
+// Shrinks a window larger than the free area of its screen (at a large scale,
+// on a small screen) to fit it, as far as the window's minimum size allows.
+void shrinkToScreen(QWidget& window);
+
 // Centres a shown window, frame included, on `owner` or, without one, on its screen.
 void centreWindow(QWidget& window, const QWidget* owner = nullptr);
 

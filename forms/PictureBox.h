@@ -2,7 +2,8 @@
 
 #include <QLabel>
 
-// A borderless picture that answers a click.
+// A borderless picture that answers a click, and Enter or Space once the
+// keyboard has brought the focus to it.
 class PictureBox : public QLabel
 {
     Q_OBJECT
@@ -15,4 +16,6 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

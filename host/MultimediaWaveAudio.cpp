@@ -1,7 +1,5 @@
 #include "host/MultimediaWaveAudio.h"
 
-#include "host/SystemWaveAudio.h"
-
 #include <QAudioDevice>
 #include <QDir>
 #include <QFileInfo>
@@ -39,9 +37,4 @@ void MultimediaWaveAudio::close()
         return;
     m_player->stop();
     m_player.reset();
-}
-
-std::unique_ptr<WaveAudio> systemWaveAudio()
-{
-    return std::make_unique<MultimediaWaveAudio>();
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
-// The window program's wave audio on this host: Qt Multimedia, or on Windows
-// the system's own PlaySound. Each build links exactly one definition.
+// The window program's wave audio on this host: Qt Multimedia in a module
+// loaded at the first sound (LoadedWaveAudio), or on Windows the system's own
+// PlaySound (WinWaveAudio). Each build links exactly one definition.
 std::unique_ptr<WaveAudio> systemWaveAudio();

@@ -135,11 +135,19 @@ std::optional<ConversionNotice> ConversionRunner::start()
     m_renamed = true;
 
     const QString programFolder = m_paths.programFolder;
-    QString failure = m_host.saveFile(
+    QString failure;
+    const Result<void> saved = m_host.saveFile(
         joinPath(programFolder, BatchName),
         buildBatchFile(m_paths, m_switches, currentHostFlavour(), consoleCodePage()));
-    if (failure.isEmpty())
-        m_batch = m_host.startBatch(BatchName, programFolder, &failure);
+    if (saved) {
+        Result<std::unique_ptr<ChildProcess>> started = m_host.startBatch(BatchName, programFolder);
+        if (started)
+            m_batch = std::move(*started);
+        else
+            failure = started.reason();
+    } else {
+        failure = saved.reason();
+    }
     if (!m_batch) {
         // The restore's own warning, if any, follows this notice.
         restore();

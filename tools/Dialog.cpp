@@ -133,15 +133,31 @@ void Dialog::OKButton_Click()
                           QStringLiteral("Error"));
         return;
     }
+    const HostFlavour flavour = currentHostFlavour();
     const SatConvCommand command =
-        buildSatConvCommand(m_host.programFolder(), IsoPath, AreaCode, currentHostFlavour());
-    // Each argument reaches the tool whole: no shell parses the paths.
-    const Result<void> started =
-        m_host.startDetached(command.program, command.arguments, QString());
-    if (!started) {
-        m_host.ShowNotice(QStringLiteral("Error: The area code tool could not be started (%1):\n%2")
-                              .arg(started.reason(), command.text),
-                          NoticeWarning, QStringLiteral("SatConv Not Started"));
+        buildSatConvCommand(m_host.programFolder(), IsoPath, AreaCode, flavour);
+    // Windows finds the tool with its .exe as well.
+    const bool present = m_host.exists(command.program) ||
+                         (flavour == HostFlavour::Windows &&
+                          m_host.exists(command.program + QStringLiteral(".exe")));
+    if (!present) {
+        m_host.ShowNotice(
+            QStringLiteral("Error: The area code tool was not found: there is no %1.\n\n"
+                           "satconv is not part of Pellidor. Put it into the folder %2, "
+                           "then press Patch again.")
+                .arg(command.program, m_host.programFolder()),
+            NoticeWarning, QStringLiteral("SatConv Not Found"));
+        return;
+    }
+    // Each argument reaches the tool whole: no shell parses the paths. The
+    // system's own reason names calls a user never heard of: say it plainly.
+    if (!m_host.startDetached(command.program, command.arguments, QString())) {
+        m_host.ShowNotice(
+            QStringLiteral("Error: The area code tool %1 is there but could not be started.\n\n"
+                           "Make sure it is a program for this computer and that you may run "
+                           "it, then press Patch again. The command was:\n%2")
+                .arg(command.program, command.text),
+            NoticeWarning, QStringLiteral("SatConv Not Started"));
         return;
     }
     accept();

@@ -121,6 +121,7 @@ void DiscReportDialog::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
+    shrinkToScreen(*this);
     centreWindow(*this, parentWidget());
 }
 

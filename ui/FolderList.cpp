@@ -1,10 +1,12 @@
 #include "ui/FolderList.h"
 
+#include "forms/Artwork.h"
 #include "host/Host.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace {
@@ -27,6 +29,14 @@ QString displayName(const QString& folder)
     return name.isEmpty() ? folder : name;
 }
 
+// The program's own folder pictures: asking the style for its folder icons
+// searches every icon theme on the system, which costs the start dearly.
+QIcon folderIcon(const QString& name, const QWidget& view)
+{
+    const int side = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+    return QIcon(artwork(name, QSize(side, side), view.devicePixelRatioF()));
+}
+
 } // namespace
 
 QString normalFolderPath(const QString& path)
@@ -42,6 +52,8 @@ FolderList::FolderList(QWidget* parent)
     setItemsExpandable(false);
     setIndentation(12);
     setUniformRowHeights(true);
+    m_openIcon = folderIcon(QStringLiteral("folder-open"), *this);
+    m_closedIcon = folderIcon(QStringLiteral("folder-closed"), *this);
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         setPath(item->data(0, PathRole).toString());
     });
@@ -58,9 +70,16 @@ void FolderList::setPath(const QString& path)
 
 void FolderList::showSubfolders(const QStringList& names)
 {
+    // Shown again for the same folder (its contents changed): the user's place stays.
+    const bool again = m_shownPath == m_path;
+    const QString chosen =
+        again && currentItem() ? currentItem()->data(0, PathRole).toString() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    m_shownPath = m_path;
+
     clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon& open = m_openIcon;
+    const QIcon& closed = m_closedIcon;
 
     QTreeWidgetItem* parentItem = nullptr;
     for (const QString& folder : ancestorsOf(m_path)) {
@@ -77,6 +96,16 @@ void FolderList::showSubfolders(const QStringList& names)
         item->setData(0, PathRole, joinPath(m_path, name));
     }
     expandAll();
+    if (again) {
+        QTreeWidgetItem* keep = parentItem;
+        for (int i = 0; parentItem && i < parentItem->childCount(); ++i) {
+            if (parentItem->child(i)->data(0, PathRole).toString() == chosen)
+                keep = parentItem->child(i);
+        }
+        setCurrentItem(keep);
+        verticalScrollBar()->setValue(scrolled);
+        return;
+    }
     setCurrentItem(parentItem);
     // The way up stays in sight as far as the current folder allows.
     scrollToTop();

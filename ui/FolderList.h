@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@ public:
     void setPath(const QString& path);
 
     // Shows the subfolders of the current folder (names, in display order).
+    // Shown again for the same folder, the chosen folder and the scrolling stay.
     void showSubfolders(const QStringList& names);
 
 signals:
@@ -27,6 +29,9 @@ signals:
 
 private:
     QString m_path;
+    QString m_shownPath; // the folder whose subfolders are shown
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
 };
 
 // The folder part of a path as the folder list keeps it.

@@ -7,6 +7,7 @@
 #include "ui/DiscCheckRun.h"
 #include "ui/DriveList.h"
 #include "ui/FolderList.h"
+#include "ui/FolderLoader.h"
 #include "ui/MainFormFont.h"
 #include "ui/PrepareDiscDialog.h"
 #include "forms/FormGeometry.h"
@@ -14,19 +15,32 @@
 #include "forms/Twips.h"
 #include "ui/frmAbout.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 // The window's outer size, and how far its controls reach, in twips.
 const QSize OuterTwips(8310, 5970);
 const QSize ControlsTwips(8295, 6015);
+
+// Changes to the shown folder come in bursts (a copy, a save through a
+// temporary file): list once they settle, well within a second.
+constexpr int RelistDelayMs = 200;
 
 } // namespace
 
@@ -38,11 +52,11 @@ Form1::Form1(Host& host, QWidget* parent)
     setWindowIcon(programIcon());
     setFont(mainFormFont());
 
-    mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     mnuIso2Raw = mnuTools->addAction(QStringLiteral("Iso2Raw"));
     mnuIso2Raw->setObjectName(QStringLiteral("mnuIso2Raw"));
@@ -99,6 +113,19 @@ Form1::Form1(Host& host, QWidget* parent)
     Picture1->setGeometry(twipsRect(*this, 7560, 5520, 735, 495));
     Picture1->setPixmap(artwork(QStringLiteral("picture"), Picture1->size(), devicePixelRatioF()));
 
+    m_loader = new FolderLoader(host, this);
+    connect(m_loader, &FolderLoader::listed, this, &Form1::showContents);
+    m_watcher = new QFileSystemWatcher(this);
+    m_relist = new QTimer(this);
+    m_relist->setSingleShot(true);
+    m_relist->setInterval(RelistDelayMs);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_relist,
+            qOverload<>(&QTimer::start));
+    connect(m_relist, &QTimer::timeout, this, &Form1::listCurrentFolder);
+
+    nameControls();
+    assignShortcuts();
+
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuIso2Raw, &QAction::triggered, this, &Form1::mnuIso2Raw_Click);
     connect(mnuSatConv, &QAction::triggered, this, &Form1::mnuSatConv_Click);
@@ -119,6 +146,87 @@ QString Form1::currentFolder() const
     return Dir1->path();
 }
 
+bool Form1::listing() const
+{
+    return m_listOnShow || m_loader->busy() || m_relist->isActive();
+}
+
+QKeySequence Form1::checkDiscShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_K);
+}
+
+QKeySequence Form1::prepareDiscShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_P);
+}
+
+void Form1::nameControls()
+{
+    const auto name = [](QWidget* control, const QString& text, const QString& description) {
+        control->setAccessibleName(text);
+        control->setAccessibleDescription(description);
+    };
+    name(Drive1, QStringLiteral("Drive"), QStringLiteral("The volume whose folders are listed"));
+    name(Drive1->view(), QStringLiteral("Drives"), QStringLiteral("The volumes to choose from"));
+    name(Dir1, QStringLiteral("Folders"),
+         QStringLiteral("The current folder, the folders above it and its subfolders; "
+                        "double-click or press Enter to open one"));
+    name(File1, QStringLiteral("Files"), QStringLiteral("The files of the current folder"));
+    name(Text1, QStringLiteral("Cue sheet"),
+         QStringLiteral("The sheet Generate Cue makes, as Save Cue saves it"));
+    name(Picture1, QStringLiteral("About Pellidor"),
+         QStringLiteral("Opens the About box with the program's version; press Enter or Space"));
+    Picture1->setToolTip(QStringLiteral("About Pellidor"));
+}
+
+void Form1::assignShortcuts()
+{
+    mnuCheckDisc->setShortcut(checkDiscShortcut());
+    mnuPrepareDisc->setShortcut(prepareDiscShortcut());
+}
+
+void Form1::listCurrentFolder()
+{
+    if (!m_placed) {
+        m_listOnShow = true;
+        return;
+    }
+    m_listOnShow = false;
+    m_relist->stop();
+    const QString folder = Dir1->path();
+    // Watched before it is listed, so no change falls between the two. Watching
+    // a folder of a million files costs the kernel a moment, hence not before
+    // the window shows.
+    if (m_watcher->directories() != QStringList{folder}) {
+        if (!m_watcher->directories().isEmpty())
+            m_watcher->removePaths(m_watcher->directories());
+        m_watcher->addPath(folder);
+    }
+    m_loader->list(folder);
+}
+
+void Form1::showContents(const QString& folder, const FolderContents& contents)
+{
+    if (folder != Dir1->path())
+        return; // the user moved on meanwhile; that folder's listing follows
+    Dir1->showSubfolders(contents.folders);
+
+    // Listed again after a change: the chosen file and the scrolling stay.
+    const bool again = folder == m_listedFolder;
+    const QString chosen = again ? File1->currentIndex().data().toString() : QString();
+    const int scrolled = File1->verticalScrollBar()->value();
+    m_files->setStringList(contents.files);
+    m_listedFolder = folder;
+    if (again) {
+        const qsizetype row = chosen.isEmpty() ? -1 : contents.files.indexOf(chosen);
+        if (row >= 0)
+            File1->setCurrentIndex(m_files->index(static_cast<int>(row)));
+        File1->verticalScrollBar()->setValue(scrolled);
+    }
+    emit folderListed();
+}
+
 void Form1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -126,7 +234,32 @@ void Form1::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     fitToOuterSize(*this, OuterTwips, ControlsTwips, menuBar()->sizeHint().height());
+    fitToScreen();
     centreWindow(*this);
+    if (m_listOnShow)
+        QTimer::singleShot(0, this, &Form1::listCurrentFolder);
+}
+
+void Form1::fitToScreen()
+{
+    // At a large scale the form can outgrow a small screen: the sheet view and
+    // the file list give up what is missing, the controls below them move up
+    // and those at the right move left, so that nothing is cut off.
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QSize room = shown->availableGeometry().size();
+    const QSize over = (frameGeometry().size() - room).expandedTo(QSize(0, 0));
+    if (over.width() <= 0 && over.height() <= 0)
+        return;
+    const int dx = std::min(over.width(), Text1->width() / 2);
+    const int dy = std::min(over.height(), Text1->height() / 2);
+    Text1->resize(Text1->width() - dx, Text1->height() - dy);
+    File1->resize(File1->width(), std::max(File1->height() - dy, File1->height() / 2));
+    for (QWidget* below : {static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command1),
+                           static_cast<QWidget*>(Picture1)})
+        below->move(below->x() - dx, below->y() - dy);
+    resize(width() - dx, height() - dy);
 }
 
 void Form1::Drive1_Change()
@@ -154,10 +287,11 @@ void Form1::Drive1_Change()
 void Form1::Dir1_Change()
 {
     const QString folder = Dir1->path();
-    // One pass serves both lists.
-    const FolderContents contents = m_host.listFolderContents(folder);
-    Dir1->showSubfolders(contents.folders);
-    m_files->setStringList(contents.files);
+    // The way up shows at once; one pass off the window's thread then serves both lists.
+    Dir1->showSubfolders({});
+    m_files->setStringList({});
+    m_listedFolder.clear();
+    listCurrentFolder();
 
     const QString drive = Drive1->driveOf(folder);
     m_driveFolders.insert(drive, folder);
@@ -183,7 +317,11 @@ void Form1::Command1_Click()
     CommonDialog1.ShowSave();
     if (CommonDialog1.FileName.isEmpty())
         return;
-    writeCueFile(m_host, CommonDialog1.FileName, m_sheet);
+    if (!writeCueFile(m_host, CommonDialog1.FileName, m_sheet))
+        return;
+    // A sheet saved beside the shown files shows among them at once.
+    if (normalFolderPath(QFileInfo(CommonDialog1.FileName).absolutePath()) == currentFolder())
+        listCurrentFolder();
 }
 
 void Form1::mnuIso2Raw_Click()

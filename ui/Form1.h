@@ -7,13 +7,17 @@
 
 class DriveList;
 class FolderList;
+class FolderLoader;
+struct FolderContents;
 class PictureBox;
 class QAction;
+class QFileSystemWatcher;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStringListModel;
+class QTimer;
 
 // The main window: pick a folder, generate its cue sheet, read it, save it.
 class Form1 : public QMainWindow
@@ -27,6 +31,18 @@ public:
 
     // The folder shown by Dir1, which every scan and file dialog starts from.
     QString currentFolder() const;
+
+    // Whether File1 and Dir1 still wait for the current folder's listing. The
+    // listing runs off the window's thread; folderListed follows when it lands.
+    bool listing() const;
+
+    // Shortcuts of the Tools menu beside the fixed Ctrl+I and Ctrl+S.
+    static QKeySequence checkDiscShortcut();
+    static QKeySequence prepareDiscShortcut();
+
+signals:
+    // File1 and Dir1 show the current folder's contents as just listed.
+    void folderListed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +58,12 @@ private:
     void mnuCheckDisc_Click();
     void mnuPrepareDisc_Click();
 
+    void nameControls();
+    void assignShortcuts();
+    void listCurrentFolder();
+    void showContents(const QString& folder, const FolderContents& contents);
+    void fitToScreen();
+
     Host& m_host;
     CommonDialog CommonDialog1;
     // The sheet exactly as composed; Text1 shows it with its own line breaks.
@@ -49,6 +71,14 @@ private:
     // The folder last shown on each volume, as a drive keeps its current folder.
     QHash<QString, QString> m_driveFolders;
     bool m_placed = false;
+    FolderLoader* m_loader;
+    // Follows the current folder; a burst of changes is listed once, when the
+    // debounce timer runs out.
+    QFileSystemWatcher* m_watcher;
+    QTimer* m_relist;
+    QString m_listedFolder; // the folder whose files File1 shows
+    // A window not yet shown lists once it is: its first showing comes first.
+    bool m_listOnShow = false;
 
     DriveList* Drive1;
     FolderList* Dir1;

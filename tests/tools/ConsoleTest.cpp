@@ -48,9 +48,9 @@ TEST(Console, FailureStaysOpenUntilClosed)
     TempFolder folder;
     folder.write("fileren.bat", "echo converting\necho 'iso2raw.exe: cannot read' >&2\nexit 2\n");
     QtHost host;
-    QString failure;
-    std::unique_ptr<ChildProcess> batch = host.startBatch("fileren.bat", folder.path(), &failure);
-    ASSERT_TRUE(batch) << failure.toStdString();
+    Result<std::unique_ptr<ChildProcess>> started = host.startBatch("fileren.bat", folder.path());
+    ASSERT_TRUE(started) << started.reason().toStdString();
+    std::unique_ptr<ChildProcess> batch = std::move(*started);
     ConsoleWindow* console = shownConsole();
     ASSERT_NE(console, nullptr);
 

@@ -163,6 +163,7 @@ struct MissingToolCase
 {
     const char* name;
     bool present;
+    const char* title;
 };
 
 class SatConvMissing : public SatConvDialog, public ::testing::WithParamInterface<MissingToolCase>
@@ -178,13 +179,26 @@ TEST_P(SatConvMissing, WarnsAndStaysOpen)
     click("OKButton");
 
     ASSERT_EQ(host.notices.size(), 1);
-    EXPECT_EQ(host.notices[0].style, 48);
-    EXPECT_TRUE(host.notices[0].text.contains(folder.path("Program Files/Pellidor/satconv")))
-        << host.notices[0].text.toStdString();
+    const TestHost::Notice& notice = host.notices[0];
+    EXPECT_EQ(notice.style, 48);
+    EXPECT_EQ(notice.title, QString::fromLatin1(GetParam().title));
+    // The tool's place, what to do, and no system call's name.
+    EXPECT_TRUE(notice.text.contains(folder.path("Program Files/Pellidor/satconv")))
+        << notice.text.toStdString();
+    EXPECT_TRUE(notice.text.contains(QStringLiteral("press Patch again")))
+        << notice.text.toStdString();
+    for (const char* call : {"execv", "execve", "fork", "posix_spawn", "CreateProcess"})
+        EXPECT_FALSE(notice.text.contains(QLatin1String(call), Qt::CaseInsensitive)) << call;
+    if (!GetParam().present) {
+        EXPECT_TRUE(notice.text.contains(QStringLiteral("folder ") +
+                                         folder.path("Program Files/Pellidor")))
+            << notice.text.toStdString();
+    }
     EXPECT_TRUE(dialog->isVisible());
 }
 
-const MissingToolCase MissingToolCases[] = {{"Missing", false}, {"NotExecutable", true}};
+const MissingToolCase MissingToolCases[] = {{"Missing", false, "SatConv Not Found"},
+                                            {"NotExecutable", true, "SatConv Not Started"}};
 
 INSTANTIATE_TEST_SUITE_P(Tools, SatConvMissing, ::testing::ValuesIn(MissingToolCases), CaseName());
 

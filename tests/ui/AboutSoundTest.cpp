@@ -8,6 +8,7 @@
 #include "ui/Form1.h"
 #include "tests/ui/AboutOpening.h"
 #include "host/MultimediaWaveAudio.h"
+#include "host/QtHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 #include "ui/frmAbout.h"
@@ -114,6 +115,21 @@ TEST(WaveAudioDevice, CloseEndsTheStreamAndTheDeviceOpensAgain)
         device.close();
         EXPECT_TRUE(streamsBecome(0, 2000)) << "round " << round << ": still playing";
     }
+}
+
+// The window program's device: the same player, from the sound module beside
+// the program, loaded at the first open.
+TEST(WaveAudioDevice, TheWindowProgramsDevicePlaysThroughTheSoundModule)
+{
+    TempFolder folder;
+    const QString path = folder.write(QStringLiteral("long.wav"), silence(60));
+    QtHost host;
+    const std::unique_ptr<WaveAudio> device = host.createWaveAudio();
+    device->open(path);
+    device->play();
+    EXPECT_TRUE(streamsBecome(1)) << "no stream: is pellidor-sound beside the test?";
+    device->close();
+    EXPECT_TRUE(streamsBecome(0, 2000)) << "still playing";
 }
 
 using AboutSound = AboutSoundTest;

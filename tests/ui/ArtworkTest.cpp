@@ -40,7 +40,7 @@ TEST_P(ShippedPicture, IsDrawnAtAnySizeAndPixelRatio)
 INSTANTIATE_TEST_SUITE_P(Artwork, ShippedPicture,
                          ::testing::Values("icon", "picture", "about-back", "about-title", "ok",
                                            "flag-japan", "flag-taiwan", "flag-usa", "flag-brazil",
-                                           "flag-korea"));
+                                           "flag-korea", "folder-open", "folder-closed"));
 
 TEST(Artwork, KeepingProportionsLeavesTheMarginsClear)
 {

@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,13 @@ protected:
     {
         form = std::make_unique<Form1>(host);
         form->show();
+        settle();
+    }
+
+    // The lists are filled off the window's thread: wait until they stand.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->listing(); }, 10000));
     }
 
     template <typename Widget>
@@ -64,6 +73,11 @@ protected:
     void goTo(const QString& path) { child<FolderList>("Dir1")->setPath(path); }
     QString shown() { return child<QPlainTextEdit>("Text1")->toPlainText(); }
     QStringList filesListed()
+    {
+        settle();
+        return filesShown();
+    }
+    QStringList filesShown()
     {
         QStringList names;
         const QAbstractItemModel* model = child<QListView>("File1")->model();
@@ -121,8 +135,11 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
 
     const QList<QAction*> menus = form->menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text(), QStringLiteral("File"));
-    EXPECT_EQ(menus[1]->text(), QStringLiteral("Tools"));
+    // Alt+F and Alt+T open them; the captions read as ever.
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("&Tools"));
+    EXPECT_EQ(menus[0]->iconText(), QStringLiteral("File"));
+    EXPECT_EQ(menus[1]->iconText(), QStringLiteral("Tools"));
     EXPECT_EQ(child<QMenu>("mnuFile")->actions(), QList<QAction*>{child<QAction>("mnuExit")});
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
     ASSERT_EQ(tools.size(), 4);
@@ -134,8 +151,19 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(tools[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(tools[2]->objectName(), QStringLiteral("mnuCheckDisc"));
     EXPECT_EQ(tools[2]->text(), QStringLiteral("Check Disc"));
+    EXPECT_EQ(tools[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
     EXPECT_EQ(tools[3]->objectName(), QStringLiteral("mnuPrepareDisc"));
     EXPECT_EQ(tools[3]->text(), QStringLiteral("Prepare Disc…"));
+    EXPECT_EQ(tools[3]->shortcut(), Form1::prepareDiscShortcut());
+
+    // No two entries share a shortcut.
+    QList<QKeySequence> taken;
+    for (const QAction* action : form->findChildren<QAction*>()) {
+        if (action->shortcut().isEmpty())
+            continue;
+        EXPECT_FALSE(taken.contains(action->shortcut())) << action->objectName().toStdString();
+        taken.append(action->shortcut());
+    }
 }
 
 TEST_F(Form1Test, SheetBoxIsReadOnlyFixedPitchAndUnwrapped)
@@ -277,6 +305,70 @@ TEST_F(Form1Test, ExitClosesTheWindow)
     load();
     child<QAction>("mnuExit")->trigger();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The lists follow the shown folder while it changes, without leaving it.
+TEST_F(Form1Test, ChangesFromOutsideShowWithinASecond)
+{
+    load();
+    auto* dir = child<FolderList>("Dir1");
+    const auto subfolderShown = [&](const char* name) {
+        return !dir->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive)
+                    .isEmpty();
+    };
+
+    folder.write("game/copied in.wav", "RIFF");
+    folder.makeFolder("game/new folder");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesShown().contains("copied in.wav"); }, 1000))
+        << filesShown().join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subfolderShown("new folder"); }, 1000));
+
+    ASSERT_TRUE(QFile::remove(folder.path("game/Track03.mp3")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filesShown().contains("Track03.mp3"); }, 1000));
+    EXPECT_EQ(form->currentFolder(), folder.path("game"));
+}
+
+TEST_F(Form1Test, RelistingKeepsTheChosenFileAndTheScrolling)
+{
+    for (int i = 0; i < 300; ++i)
+        folder.touch({QStringLiteral("game/song%1.wav").arg(i, 3, 10, QLatin1Char('0'))});
+    load();
+    auto* files = child<QListView>("File1");
+    files->setCurrentIndex(files->model()->index(200, 0));
+    files->scrollTo(files->currentIndex(), QAbstractItemView::PositionAtTop);
+    const int scrolled = files->verticalScrollBar()->value();
+    const QString chosen = files->currentIndex().data().toString();
+    ASSERT_GT(scrolled, 0);
+
+    QSignalSpy listed(form.get(), &Form1::folderListed);
+    folder.touch({"game/zz late.wav"});
+    ASSERT_TRUE(listed.wait(2000));
+    EXPECT_TRUE(filesShown().contains("zz late.wav"));
+    EXPECT_EQ(files->currentIndex().data().toString(), chosen);
+    EXPECT_EQ(files->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(Form1Test, SavedSheetShowsInTheFileListAtOnce)
+{
+    load();
+    click("Command2");
+    host.answerFileDialog(folder.path("game/game.cue"));
+    click("Command1");
+    // Listed straight after the save, not when the folder's change is noticed.
+    EXPECT_TRUE(form->listing());
+    EXPECT_TRUE(filesListed().contains("game.cue")) << filesShown().join(", ").toStdString();
+}
+
+// A folder the user has left does not come back when its listing lands late.
+TEST_F(Form1Test, QuickMovesEndOnTheLastFolder)
+{
+    load();
+    goTo(folder.path("other"));
+    goTo(folder.path("noimage"));
+    goTo(folder.path("game/extras"));
+    goTo(folder.path("other"));
+    EXPECT_EQ(filesListed(), (QStringList{"only.wav", "other.raw"}));
+    EXPECT_EQ(form->currentFolder(), folder.path("other"));
 }
 
 class Form1Drives : public Form1Test

@@ -1,0 +1,153 @@
+#include "app/window/WindowProgram.h"
+
+#include "host/Display.h"
+#include "host/Host.h"
+#include "host/PellidorVersion.h"
+#include "tools/ConversionRunner.h"
+#include "ui/Form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const char Usage[] = "Usage: pellidor [FOLDER]\n"
+                     "Opens the Pellidor window on FOLDER, or on the current folder.\n"
+                     "\n"
+                     "  --help     show this text and exit\n"
+                     "  --version  show the program's version and exit\n";
+
+enum class Request
+{
+    Window,
+    Help,
+    Version,
+    Wrong
+};
+
+struct CommandLine
+{
+    Request request = Request::Window;
+    QString folder;  // as given; empty for the current folder
+    QString problem; // what is wrong with a Wrong command line
+};
+
+// Reads the raw arguments, before Qt takes its own, so that --help and
+// --version work without a display. Qt's own options (-platform, -style ...)
+// are left to Qt; "--" ends the options, for a folder named like one.
+CommandLine readCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    bool options = true;
+    QStringList folders;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QFile::decodeName(argv[i]);
+        if (options && argument == QLatin1String("--")) {
+            options = false;
+        } else if (options &&
+                   (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+            return {Request::Help, {}, {}};
+        } else if (options && argument == QLatin1String("--version")) {
+            return {Request::Version, {}, {}};
+        } else if (options && argument.startsWith(QLatin1String("--"))) {
+            return {Request::Wrong, {}, QStringLiteral("unknown option %1").arg(argument)};
+        } else if (options && argument.startsWith(QLatin1Char('-'))) {
+            // Qt's own options, with their values, are Qt's to read.
+            static const char* const withValue[] = {
+                "-platform",     "-style",       "-display",    "-qwindowgeometry",
+                "-qwindowtitle", "-qwindowicon", "-stylesheet", "-session"};
+            for (const char* name : withValue) {
+                if (argument == QLatin1String(name) && i + 1 < argc)
+                    ++i;
+            }
+        } else {
+            folders.append(argument);
+        }
+    }
+    if (folders.size() > 1)
+        return {Request::Wrong, {}, QStringLiteral("one folder at most")};
+    if (!folders.isEmpty())
+        line.folder = folders.constFirst();
+    return line;
+}
+
+// Moves to the folder the user named; a file stands for the folder holding it,
+// as an "Open with" on an image gives.
+void enterStartFolder(Host& host, const QString& named)
+{
+    if (named.isEmpty())
+        return;
+    const QFileInfo info(named);
+    const QString folder = info.isFile() ? info.absolutePath() : info.absoluteFilePath();
+    if (info.exists() && host.setCurrentFolder(QDir::toNativeSeparators(folder)))
+        return;
+    host.ShowNotice(QStringLiteral("The folder %1 could not be opened: it does not exist or "
+                                   "cannot be entered.\nPellidor opens on %2 instead.")
+                        .arg(QDir::toNativeSeparators(named), host.currentFolder()),
+                    NoticeWarning, QStringLiteral("Folder Not Found"));
+}
+
+// For start-up measurements (bench/StartupBench): with PELLIDOR_REPORT_SHOWN
+// set, the program prints the monotonic clock once its window is first shown
+// and quits.
+void reportFirstShow(QWidget& window)
+{
+    if (qEnvironmentVariableIsEmpty("PELLIDOR_REPORT_SHOWN"))
+        return;
+    QTimer::singleShot(0, &window, [] {
+        // The steady clock is the system's monotonic one, which the bench reads too.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("shown %lld\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+        QApplication::quit();
+    });
+}
+
+} // namespace
+
+int runWindow(int& argc, char** argv, Host& host)
+{
+    const CommandLine line = readCommandLine(argc, argv);
+    switch (line.request) {
+    case Request::Help:
+        std::fputs(Usage, stdout);
+        return 0;
+    case Request::Version:
+        std::printf("pellidor %s\n", PELLIDOR_VERSION_TEXT);
+        return 0;
+    case Request::Wrong:
+        std::fprintf(stderr, "pellidor: %s\n%s", line.problem.toLocal8Bit().constData(), Usage);
+        return 2;
+    case Request::Window:
+        break;
+    }
+
+    const QString problem = missingDisplay();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "pellidor: %s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
+
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance())
+        ownApp = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pellidor"));
+    QApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
+
+    enterStartFolder(host, line.folder);
+    Form1 window(host);
+    window.show();
+    reportFirstShow(window);
+    // A conversion cut short by a crash left an image under a temporary name.
+    ConversionRunner::restoreInterrupted(host);
+    return QApplication::exec();
+}
