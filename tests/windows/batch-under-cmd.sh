@@ -22,8 +22,10 @@ head -c $((2048 * 300)) /dev/urandom >"$work/in.iso"
 
 code_page=()
 if [[ "${print_batch[-1]}" != *.exe ]]; then
-  # A Linux printer: the code page is the one Wine's console reads batches in.
-  page=$("$wine_run" cmd /c chcp | tr -dc '0-9')
+  # A Linux printer: give it Wine's OEM code page, which the program takes
+  # (GetOEMCP) and cmd reads batches in; Wine's chcp shows 0 without a console.
+  page=$("$wine_run" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v OEMCP |
+    sed -n 's/.*OEMCP.*REG_SZ[[:space:]]*\([0-9]*\).*/\1/p')
   code_page=(--code-page "$page")
 fi
 
