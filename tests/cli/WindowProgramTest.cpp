@@ -150,7 +150,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     window.setProcessEnvironment(environment);
     window.start(QStringLiteral(PELLIDOR), {});
     ASSERT_TRUE(window.waitForStarted(30000));
-    const bool back = waitUntil([&] { return QFile::exists(input); }, 30000);
+    // The record goes only after the rename: wait for both.
+    const bool back =
+        waitUntil([&] { return QFile::exists(input) && journal.entries().isEmpty(); }, 30000);
     window.kill();
     window.waitForFinished(30000);
     ASSERT_TRUE(back) << window.readAllStandardError().toStdString();
