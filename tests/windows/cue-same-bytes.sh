@@ -45,6 +45,10 @@ compare() { # label, linux args..., --, windows args...
   (cd "$work" && "$linux" "${linux_args[@]}") >"$work/linux.out" 2>"$work/linux.err" || status_l=$?
   (cd "$work" && "$wine_run" pellidor-cue-win.exe "${windows_args[@]}") \
     >"$work/win.out" 2>"$work/win.err" || status_w=$?
+  # A report's first line names the folder as each system spells it.
+  if [ "${linux_args[0]}" = --check ]; then
+    sed -i '1{/^Disc check of /d}' "$work/linux.out" "$work/win.out"
+  fi
   if [ $status_l -ne $status_w ]; then
     echo "FAIL $label: exit $status_w on Windows, $status_l on Linux"; failed=1
     cat "$work/win.err"
