@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QStringList>
 
 namespace {
 
@@ -37,12 +38,24 @@ QFont formFont(const QString& tightestCaption, int buttonWidthTwips)
 
 QFont sheetFont()
 {
-    QFont font(QStringLiteral("Courier New"), 9);
-    font.setStyleHint(QFont::TypeWriter);
-    if (!QFontInfo(font).fixedPitch()) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSize(9);
+    // Asking for a missing face does not give a fixed-pitch one everywhere: on
+    // Windows (and under Wine, which has no "Courier New") Qt's substitute and
+    // even its system fixed font can come out as a proportional serif face.
+    // So take the first fixed-pitch face the font database really holds:
+    // Courier New, or one drawn to its metrics, or Windows' own console faces.
+    const QStringList installed = QFontDatabase::families();
+    for (const char* name : {"Courier New", "Liberation Mono", "Cousine", "Consolas",
+                             "Lucida Console", "DejaVu Sans Mono"}) {
+        const QString family = QString::fromLatin1(name);
+        if (installed.contains(family, Qt::CaseInsensitive) &&
+            QFontDatabase::isFixedPitch(family)) {
+            QFont font(family, 9);
+            font.setStyleHint(QFont::TypeWriter);
+            return font;
+        }
     }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(9);
     return font;
 }
 

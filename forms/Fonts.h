@@ -9,7 +9,8 @@
 // whole on its button `buttonWidthTwips` wide at 96 DPI.
 QFont formFont(const QString& tightestCaption, int buttonWidthTwips);
 
-// "Courier New" 9 pt, or the host's fixed-pitch font where that face is missing.
+// "Courier New" 9 pt; where that face is missing, the first installed fixed-pitch
+// face of its metrics or of Windows' consoles, and last the host's fixed font.
 QFont sheetFont();
 
 // "Arial" 14.25 pt for the About box's large lines; fontconfig and Windows

@@ -1,6 +1,7 @@
 #include "host/LoadedWaveAudio.h"
 
 #include "host/SoundModule.h"
+#include "host/SystemWaveAudio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,4 +49,9 @@ void LoadedWaveAudio::close()
 {
     if (m_device)
         m_device->close();
+}
+
+std::unique_ptr<WaveAudio> systemWaveAudio()
+{
+    return std::make_unique<LoadedWaveAudio>();
 }

@@ -2,7 +2,7 @@
 
 #include "host/ConsoleWindow.h"
 #include "host/FileFilter.h"
-#include "host/LoadedWaveAudio.h"
+#include "host/SystemWaveAudio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,5 +78,5 @@ void QtHost::showConsole(ChildProcess& child)
 
 std::unique_ptr<WaveAudio> QtHost::createWaveAudio()
 {
-    return std::make_unique<LoadedWaveAudio>();
+    return systemWaveAudio();
 }

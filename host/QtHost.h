@@ -4,7 +4,8 @@
 
 // The window program's host: the operating system's services plus Qt's own
 // message box and file dialog, modal over the window the user works in, and
-// wave audio through Qt Multimedia, loaded at the first sound.
+// the host's wave audio (systemWaveAudio: Qt Multimedia loaded at the first
+// sound, or PlaySound on Windows).
 class QtHost : public SystemHost
 {
 public:

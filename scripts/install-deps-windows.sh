@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the Windows cross build and its tests under Wine need on Debian;
+# a no-op when all is present. (Qt and libsndfile for Windows are built from
+# Debian's sources by build-windows.sh.)
+set -euo pipefail
+
+packages=(
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
+  dpkg-dev cmake ninja-build pkg-config zip flex bison xvfb xauth x11-utils sox lame
+  googletest
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
