@@ -1,7 +1,7 @@
 #include "core/CueSheet.h"
 
-#include "host/Host.h"
 #include "core/TrackList.h"
+#include "host/Host.h"
 
 namespace {
 
@@ -139,7 +139,6 @@ bool writeCueFile(Host& host, const QString& path, const QString& sheet)
     if (saved)
         return true;
     host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
-                    NoticeWarning,
-                    QStringLiteral("Save Error"));
+                    NoticeWarning, QStringLiteral("Save Error"));
     return false;
 }

@@ -1,8 +1,8 @@
 #include "core/DiscCheck.h"
 
 #include "core/CueSheet.h"
-#include "host/Host.h"
 #include "core/TrackList.h"
+#include "host/Host.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ QString reasonText(QString reason)
 
 QString lengthText(qint64 sectors)
 {
-    return QStringLiteral("%1 (%2)")
-        .arg(DiscReport::sectorTime(sectors), DiscReport::sectorCount(sectors));
+    return QStringLiteral("%1 (%2)").arg(DiscReport::sectorTime(sectors),
+                                         DiscReport::sectorCount(sectors));
 }
 
 void checkShortest(DiscReport& report, const DiscReport::Track& track, bool shorter)
@@ -130,11 +130,11 @@ void checkFormat(DiscReport& report, const DiscReport::Track& track, const Audio
         // The encoding of decoded MP3 is the burning program's choice.
         if (info.sampleRate == CdRate && info.channels == 2)
             return;
-        report.addProblem(DiscReport::Warning, track.number,
-                          QStringLiteral("%1 decodes to %2 %3; a burning program must convert it "
-                                         "to 44.1 kHz stereo, and not all of them do.")
-                              .arg(track.file, rateText(info.sampleRate),
-                                   channelsText(info.channels)));
+        report.addProblem(
+            DiscReport::Warning, track.number,
+            QStringLiteral("%1 decodes to %2 %3; a burning program must convert it "
+                           "to 44.1 kHz stereo, and not all of them do.")
+                .arg(track.file, rateText(info.sampleRate), channelsText(info.channels)));
         return;
     }
     if (info.pcmBits == 16 && info.sampleRate == CdRate && info.channels == 2)
@@ -176,15 +176,15 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
 
     const AudioFileInfo info = host.audioFileInfo(joinPath(folder, name));
     if (info.container == AudioFileInfo::Unreadable) {
-        report.addProblem(DiscReport::Error, number,
-                          QStringLiteral("%1 cannot be read (%2).")
-                              .arg(name, reasonText(info.reason)));
+        report.addProblem(
+            DiscReport::Error, number,
+            QStringLiteral("%1 cannot be read (%2).").arg(name, reasonText(info.reason)));
         return track;
     }
     if (info.container == AudioFileInfo::NotAudio || info.sampleRate <= 0) {
-        report.addProblem(DiscReport::Error, number,
-                          QStringLiteral("%1 does not decode as audio (%2).")
-                              .arg(name, reasonText(info.reason)));
+        report.addProblem(
+            DiscReport::Error, number,
+            QStringLiteral("%1 does not decode as audio (%2).").arg(name, reasonText(info.reason)));
         return track;
     }
     const bool asListed = checkContainer(report, track, info, listedAsMp3);

@@ -1,7 +1,6 @@
 #include "core/DiscReport.h"
 
 #include <QStringList>
-
 #include <algorithm>
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // What checking a disc found: one row per track in the sheet's order, the
@@ -11,7 +10,8 @@
 class DiscReport
 {
 public:
-    enum Severity {
+    enum Severity
+    {
         Error,       // the disc will not burn, or will not play as the game expects
         Warning,     // it may burn, but not on every blank or with every program
         Information, // nothing wrong, something to know before choosing a program

@@ -2,10 +2,7 @@
 
 #include "host/Host.h"
 
-TrackList::TrackList(Host& host)
-    : AudioNames(AudioSlots), m_host(host)
-{
-}
+TrackList::TrackList(Host& host) : AudioNames(AudioSlots), m_host(host) {}
 
 bool TrackList::FillArray(const QString& folder)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-
 #include <QString>
 
 // The font of a form: the host's face at 8 pt, or an Arial-metric one, small

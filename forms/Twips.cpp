@@ -1,7 +1,6 @@
 #include "forms/Twips.h"
 
 #include <QPaintDevice>
-
 #include <cmath>
 
 namespace {

@@ -5,7 +5,8 @@
 // What one audio file holds, as far as the host's audio library can tell.
 struct AudioFileInfo
 {
-    enum Container {
+    enum Container
+    {
         Unreadable, // the file cannot be opened for reading
         NotAudio,   // opened, but does not decode as audio
         Wav,        // RIFF WAVE, the extensible form included
@@ -14,13 +15,13 @@ struct AudioFileInfo
     };
 
     Container container = Unreadable;
-    QString reason;     // why the file is Unreadable or NotAudio, in a few words
-    QString formatName; // the library's name of the container, e.g. "AIFF (Apple/SGI)"
+    QString reason;       // why the file is Unreadable or NotAudio, in a few words
+    QString formatName;   // the library's name of the container, e.g. "AIFF (Apple/SGI)"
     QString encodingName; // the library's name of the encoding, e.g. "32 bit float"
-    int pcmBits = 0;    // bits per sample of integer PCM; 0 for any other encoding
-    int sampleRate = 0; // frames per second
+    int pcmBits = 0;      // bits per sample of integer PCM; 0 for any other encoding
+    int sampleRate = 0;   // frames per second
     int channels = 0;
-    qint64 frames = 0;  // sample frames; an MP3's as libsndfile's decoder yields them
+    qint64 frames = 0; // sample frames; an MP3's as libsndfile's decoder yields them
 
     // WAV only: the extensible header (format tag 0xFFFE) in place of plain
     // PCM's, and the data chunk's size as its header declares it against the

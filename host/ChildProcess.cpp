@@ -7,8 +7,7 @@ constexpr qsizetype TailBytes = 4096;
 
 } // namespace
 
-ChildProcess::ChildProcess(QObject* parent)
-    : QObject(parent)
+ChildProcess::ChildProcess(QObject* parent) : QObject(parent)
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this,
             [this] { read(QProcess::StandardOutput); });

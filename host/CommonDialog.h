@@ -7,10 +7,7 @@
 class CommonDialog
 {
 public:
-    explicit CommonDialog(Host& host)
-        : m_host(host)
-    {
-    }
+    explicit CommonDialog(Host& host) : m_host(host) {}
 
     // Lets the user pick an existing file.
     void ShowOpen() { show(FileDialogRequest::Open); }
@@ -19,9 +16,9 @@ public:
 
     qint32 Flags = 0; // 2: ask before replacing an existing file
     QString InitDir;
-    QString Filter;   // "description|pattern"
+    QString Filter; // "description|pattern"
 
-    QString FileName;  // empty when the user chose nothing
+    QString FileName; // empty when the user chose nothing
     QString FileTitle;
 
 private:

@@ -57,9 +57,8 @@ void QtHost::prepareConsole(QProcess& process)
 {
 #ifdef Q_OS_WIN
     // The command interpreter's own console, in front.
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-        args->flags |= CREATE_NEW_CONSOLE;
-    });
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NEW_CONSOLE; });
 #else
     process.setProcessChannelMode(QProcess::MergedChannels);
 #endif

@@ -28,14 +28,10 @@ struct Area
 
 // Top to bottom, as the user reads them.
 const Area Areas[] = {
-    {"Option1", 480, "Japan", "J"},
-    {"Option2", 960, "Taiwan and Philipines", "T"},
-    {"Option3", 1440, "USA and Canada", "U"},
-    {"Option4", 1920, "Brazil", "B"},
-    {"Option6", 2400, "Korea", "K"},
-    {"Option5", 2880, "Asia PAL area", "A"},
-    {"Option7", 3360, "Europe", "E"},
-    {"Option8", 3840, "Latin America", "L"},
+    {"Option1", 480, "Japan", "J"},           {"Option2", 960, "Taiwan and Philipines", "T"},
+    {"Option3", 1440, "USA and Canada", "U"}, {"Option4", 1920, "Brazil", "B"},
+    {"Option6", 2400, "Korea", "K"},          {"Option5", 2880, "Asia PAL area", "A"},
+    {"Option7", 3360, "Europe", "E"},         {"Option8", 3840, "Latin America", "L"},
 };
 
 struct Flag

@@ -6,7 +6,7 @@ SatConvCommand buildSatConvCommand(const QString& programFolder, const QString& 
     SatConvCommand command;
     command.program = programFolder + separatorOf(flavour) + QStringLiteral("satconv");
     command.arguments = QStringList{isoPath, QStringLiteral("-c") + areaCode};
-    command.text = command.program + QStringLiteral(" \"") + isoPath + QStringLiteral("\" -c") +
-                   areaCode;
+    command.text =
+        command.program + QStringLiteral(" \"") + isoPath + QStringLiteral("\" -c") + areaCode;
     return command;
 }

@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QSignalBlocker>
 
-DriveList::DriveList(Host& host, QWidget* parent)
-    : QComboBox(parent), m_host(host)
+DriveList::DriveList(Host& host, QWidget* parent) : QComboBox(parent), m_host(host)
 {
     refresh();
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
@@ -25,8 +24,9 @@ QString DriveList::driveOf(const QString& folder) const
     QString best;
     for (int i = 0; i < count(); ++i) {
         const QString root = itemData(i).toString();
-        const bool holds = folder == root ||
-                           folder.startsWith(root.endsWith(QDir::separator()) ? root : root + QDir::separator());
+        const bool holds =
+            folder == root ||
+            folder.startsWith(root.endsWith(QDir::separator()) ? root : root + QDir::separator());
         if (holds && root.size() > best.size())
             best = root;
     }

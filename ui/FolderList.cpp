@@ -44,8 +44,7 @@ QString normalFolderPath(const QString& path)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
 }
 
-FolderList::FolderList(QWidget* parent)
-    : QTreeWidget(parent)
+FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -54,9 +53,8 @@ FolderList::FolderList(QWidget* parent)
     setUniformRowHeights(true);
     m_openIcon = folderIcon(QStringLiteral("folder-open"), *this);
     m_closedIcon = folderIcon(QStringLiteral("folder-closed"), *this);
-    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        setPath(item->data(0, PathRole).toString());
-    });
+    connect(this, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { setPath(item->data(0, PathRole).toString()); });
 }
 
 void FolderList::setPath(const QString& path)

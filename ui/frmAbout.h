@@ -3,7 +3,6 @@
 #include "host/Host.h"
 
 #include <QDialog>
-
 #include <memory>
 
 class QLabel;
@@ -31,7 +30,6 @@ private:
     void Form_Load();
     void Form_Unload();
     void cmdOK_Click();
-
 
     Host& m_host;
     std::unique_ptr<WaveAudio> MMControl1;

@@ -1,16 +1,15 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
 #include "app/cue/PrepareCommand.h"
-#include "host/ConsoleHost.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
+#include "host/ConsoleHost.h"
 #include "host/PellidorVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +17,13 @@
 
 namespace {
 
-enum ExitCode { Made = 0, NotMade = 1, WrongUsage = 2, ProblemsFound = 3 };
+enum ExitCode
+{
+    Made = 0,
+    NotMade = 1,
+    WrongUsage = 2,
+    ProblemsFound = 3
+};
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check FOLDER\n"

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
-
 #include <cstdio>
 #include <optional>
 

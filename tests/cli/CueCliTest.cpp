@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -40,7 +39,6 @@ CueRun runCue(const QStringList& arguments, const QString& standardOutput = {})
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-
 class CueCli : public ::testing::Test
 {
 protected:
@@ -71,7 +69,8 @@ TEST_F(CueCli, SavesTheSheetPlusOneLineEnd)
 
 TEST_F(CueCli, SaveFailureIsReported)
 {
-    const CueRun run = runCue({QStringLiteral("-o"), folder.path("missing/out.cue"), folder.path("game")});
+    const CueRun run =
+        runCue({QStringLiteral("-o"), folder.path("missing/out.cue"), folder.path("game")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.startsWith("Save Error: ")) << run.err.toStdString();
 }
@@ -321,8 +320,8 @@ void isoWithTrack(TempFolder& folder, const TestAudio& audio, const QString& nam
 }
 
 const CheckCase CheckCases[] = {
-    {"NothingWrong", [](TempFolder& f) { isoWithTrack(f, FourCdSeconds, "Track02.wav"); }, false,
-     0, "No problems found.", ""},
+    {"NothingWrong", [](TempFolder& f) { isoWithTrack(f, FourCdSeconds, "Track02.wav"); }, false, 0,
+     "No problems found.", ""},
     {"FortyEightKilohertz",
      [](TempFolder& f) {
          isoWithTrack(f, {TestAudio::WavPcm16, 48000, 2, 4 * 48000}, "Track02.wav");
@@ -375,8 +374,8 @@ const CheckCase CheckCases[] = {
      ""},
     {"NoImage", [](TempFolder& f) { writeAudio(f, "game/a.wav", FourCdSeconds); }, false, 1,
      nullptr, "No Iso Found: Error: There are no iso's or raw's in this directory\n"},
-    {"NameNoSheetCanCarry",
-     [](TempFolder& f) { isoWithTrack(f, FourCdSeconds, "say \"hi\".wav"); }, false, 1, nullptr,
+    {"NameNoSheetCanCarry", [](TempFolder& f) { isoWithTrack(f, FourCdSeconds, "say \"hi\".wav"); },
+     false, 1, nullptr,
      "Bad File Name: Error: The file name say \"hi\".wav cannot be written into a cue sheet (it "
      "holds a double quote or a line break)\n"},
 };

@@ -8,10 +8,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
 #include <csignal>
@@ -110,10 +108,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERSION_HELPER), helper));
     ASSERT_TRUE(QFile::setPermissions(helper, QFile::permissions(helper) | QFile::ExeOwner));
     // A converter that runs until it is killed, saying who it is.
-    folder.writeExecutable("Program/iso2raw.exe",
-                           "#!/bin/sh\n"
-                           "echo $$ > \"$(dirname \"$0\")/converter.pid\"\n"
-                           "exec sleep 60\n");
+    folder.writeExecutable("Program/iso2raw.exe", "#!/bin/sh\n"
+                                                  "echo $$ > \"$(dirname \"$0\")/converter.pid\"\n"
+                                                  "exec sleep 60\n");
     const QString input = folder.write("Games/disc one.iso", "the image");
     const QString temporary = folder.path("Games/z9b8d0r3.iso");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -134,8 +131,8 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     ASSERT_TRUE(converting.readAllStandardOutput().startsWith("converting"))
         << converting.readAllStandardError().toStdString();
     // The shell makes the file before it writes the number.
-    ASSERT_TRUE(waitUntil([&] { return readWhole(program + "/converter.pid").endsWith('\n'); },
-                          30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return readWhole(program + "/converter.pid").endsWith('\n'); }, 30000));
     EXPECT_FALSE(QFile::exists(input));
     const Result<QList<RenameJournal::Entry>> during = journal.entries();
     ASSERT_TRUE(during) << during.reason().toStdString();
@@ -153,8 +150,9 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     window.start(QStringLiteral(PELLIDOR), {});
     ASSERT_TRUE(window.waitForStarted(30000));
     // The record goes only after the rename: wait for both.
-    const bool back =
-        waitUntil([&] { return QFile::exists(input) && journal.entries() && journal.entries()->isEmpty(); }, 30000);
+    const bool back = waitUntil(
+        [&] { return QFile::exists(input) && journal.entries() && journal.entries()->isEmpty(); },
+        30000);
     window.kill();
     window.waitForFinished(30000);
     ASSERT_TRUE(back) << window.readAllStandardError().toStdString();

@@ -1,16 +1,15 @@
 #include "core/CueSheet.h"
+
+#include "core/TrackList.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
-#include "core/TrackList.h"
 
 #include <QFile>
 #include <QStringList>
-
 #include <gtest/gtest.h>
 #include <libcue.h>
-
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -105,8 +104,7 @@ TEST_P(SectorSize, ChosenFromLengthAndSync)
     TestHost host;
     const std::optional<QString> sheet = sheetOf(folder.path(), host);
     ASSERT_TRUE(sheet);
-    const QString expectedLine =
-        QStringLiteral("  TRACK 01 MODE1/%1\r\n").arg(GetParam().expected);
+    const QString expectedLine = QStringLiteral("  TRACK 01 MODE1/%1\r\n").arg(GetParam().expected);
     EXPECT_EQ(sheet->split(QStringLiteral("\r\n")).at(1) + QStringLiteral("\r\n"), expectedLine);
 
     const ParsedCue cd = parse(*sheet);

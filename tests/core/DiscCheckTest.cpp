@@ -1,18 +1,17 @@
 #include "core/DiscCheck.h"
-#include "tests/support/CaseName.h"
+
 #include "core/CueSheet.h"
+#include "core/TrackList.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
-#include "core/TrackList.h"
 
 #include <QFile>
 #include <QStringList>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
@@ -186,21 +185,41 @@ TEST_P(DiscLength, CountsTracksAndGaps)
 const LengthCase LengthCases[] = {
     {"WorkedExample",
      {Image, audioFile("Track02.wav", wav(4)), audioFile("Track03.wav", wav(4))},
-     {307, 300, 300}, 150, 307 + 150 + 150 + 300 + 300},
+     {307, 300, 300},
+     150,
+     307 + 150 + 150 + 300 + 300},
     {"ImageAlone", {plainFile("game.iso", isoSectors(400))}, {400}, 0, 400 + 150},
-    {"RawImage", {plainFile("game.raw", rawSectors(310)), audioFile("a.wav", wav(4))},
-     {310, 300}, 150, 310 + 150 + 150 + 300},
-    {"PartialAudioSectorCountsWhole", {Image, audioFile("a.wav", cdFrames(4 * 44100 + 1))},
-     {307, 301}, 150, 307 + 150 + 150 + 301},
+    {"RawImage",
+     {plainFile("game.raw", rawSectors(310)), audioFile("a.wav", wav(4))},
+     {310, 300},
+     150,
+     310 + 150 + 150 + 300},
+    {"PartialAudioSectorCountsWhole",
+     {Image, audioFile("a.wav", cdFrames(4 * 44100 + 1))},
+     {307, 301},
+     150,
+     307 + 150 + 150 + 301},
     // 628,836 bytes are not whole 2048-byte sectors, so the image is read as
     // 2352-byte ones: 267 and a part.
-    {"PartialImageSectorCountsWhole", {plainFile("game.iso", isoSectors(307) + "1234")}, {268},
-     0, 268 + 150},
-    {"OtherRateCountsAtItsConvertedLength", {Image, audioFile("a.wav", wav(4, 48000))},
-     {307, 300}, 150, 307 + 150 + 150 + 300},
-    {"MonoLastsAsLongAsStereo", {Image, audioFile("a.wav", wav(6, 44100, 1))}, {307, 450}, 150,
+    {"PartialImageSectorCountsWhole",
+     {plainFile("game.iso", isoSectors(307) + "1234")},
+     {268},
+     0,
+     268 + 150},
+    {"OtherRateCountsAtItsConvertedLength",
+     {Image, audioFile("a.wav", wav(4, 48000))},
+     {307, 300},
+     150,
+     307 + 150 + 150 + 300},
+    {"MonoLastsAsLongAsStereo",
+     {Image, audioFile("a.wav", wav(6, 44100, 1))},
+     {307, 450},
+     150,
      307 + 150 + 150 + 450},
-    {"Mp3AtItsDecodedLength", {Image, audioFile("a.mp3", mp3(5))}, {307, 375}, 150,
+    {"Mp3AtItsDecodedLength",
+     {Image, audioFile("a.mp3", mp3(5))},
+     {307, 375},
+     150,
      307 + 150 + 150 + 375},
 };
 
@@ -277,9 +296,7 @@ const ProblemCase ProblemCases[] = {
      {{DiscReport::Error, 2,
        "a.wav is cut off: its header announces 882,000 bytes of sound, but the file holds only "
        "823,200 of them."}}},
-    {"WholeCopyWrittenByHand",
-     {Image, plainFile("a.wav", cutWav(350 * 2352, 350 * 2352))},
-     {}},
+    {"WholeCopyWrittenByHand", {Image, plainFile("a.wav", cutWav(350 * 2352, 350 * 2352))}, {}},
     {"GarbageNamedMp3",
      {Image, plainFile("x.mp3", noise(100000))},
      {{DiscReport::Error, 2, "x.mp3 does not decode as audio ("}}},
@@ -359,28 +376,48 @@ TEST_P(DiscCapacity, AgainstBothBlanks)
 }
 
 const CapacityCase CapacityCases[] = {
-    {"Fits", 330000, 0, 330150,
+    {"Fits",
+     330000,
+     0,
+     330150,
      "74-minute blank (333,000 sectors): 00:38:00 left (2,850 sectors)\n",
-     "80-minute blank (360,000 sectors): 06:38:00 left (29,850 sectors)\n", {}},
-    {"FillsA74MinuteBlank", 332850, 0, 333000,
+     "80-minute blank (360,000 sectors): 06:38:00 left (29,850 sectors)\n",
+     {}},
+    {"FillsA74MinuteBlank",
+     332850,
+     0,
+     333000,
      "74-minute blank (333,000 sectors): 00:00:00 left (0 sectors)\n",
-     "80-minute blank (360,000 sectors): 06:00:00 left (27,000 sectors)\n", {}},
-    {"OneSectorOver74Minutes", 332851, 0, 333001,
+     "80-minute blank (360,000 sectors): 06:00:00 left (27,000 sectors)\n",
+     {}},
+    {"OneSectorOver74Minutes",
+     332851,
+     0,
+     333001,
      "74-minute blank (333,000 sectors): 00:00:01 too long (1 sector over)\n",
      "80-minute blank (360,000 sectors): 05:59:74 left (26,999 sectors)\n",
      {{DiscReport::Warning, 0,
        "The disc lasts 74:00:01 (333,001 sectors), 00:00:01 more than a 74-minute blank holds"}}},
-    {"FillsAn80MinuteBlank", 359850, 0, 360000,
+    {"FillsAn80MinuteBlank",
+     359850,
+     0,
+     360000,
      "74-minute blank (333,000 sectors): 06:00:00 too long (27,000 sectors over)\n",
      "80-minute blank (360,000 sectors): 00:00:00 left (0 sectors)\n",
      {{DiscReport::Warning, 0, "The disc lasts 80:00:00 (360,000 sectors), 06:00:00 more"}}},
-    {"OverEightyMinutes", 364350, 0, 364500,
+    {"OverEightyMinutes",
+     364350,
+     0,
+     364500,
      "74-minute blank (333,000 sectors): 07:00:00 too long (31,500 sectors over)\n",
      "80-minute blank (360,000 sectors): 01:00:00 too long (4,500 sectors over)\n",
      {{DiscReport::Error, 0,
        "The disc lasts 81:00:00 (364,500 sectors), 01:00:00 more than an 80-minute blank"}}},
     // 300,000 + 150 + 150 + 20 minutes (90,000 sectors).
-    {"OverEightyMinutesWithAudio", 300000, 20, 390300,
+    {"OverEightyMinutesWithAudio",
+     300000,
+     20,
+     390300,
      "74-minute blank (333,000 sectors): 12:44:00 too long (57,300 sectors over)\n",
      "80-minute blank (360,000 sectors): 06:44:00 too long (30,300 sectors over)\n",
      {{DiscReport::Error, 0, "The disc lasts 86:44:00 (390,300 sectors), 06:44:00 more"}}},
@@ -407,8 +444,8 @@ TEST(DiscCheck, FinishesWhenFilesWereSwappedForFifos)
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
 
-    auto checking = std::async(std::launch::async,
-                               [&] { return checkDisc(tracks, folder.path(), host); });
+    auto checking =
+        std::async(std::launch::async, [&] { return checkDisc(tracks, folder.path(), host); });
     if (checking.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // Lets each reader stuck in a FIFO see its end, so the test fails
         // instead of hanging.

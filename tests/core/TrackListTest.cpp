@@ -1,16 +1,17 @@
+#include "core/TrackList.h"
+
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
-#include "core/TrackList.h"
 
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-const TestHost::Notice NoImage{QStringLiteral("Error: There are no iso's or raw's in this directory"),
-                               48, QStringLiteral("No Iso Found")};
+const TestHost::Notice NoImage{
+    QStringLiteral("Error: There are no iso's or raw's in this directory"), 48,
+    QStringLiteral("No Iso Found")};
 const TestHost::Notice TooMany{QStringLiteral("Error: Cue Sheet can only contain 99 tracks"), 48,
                                QStringLiteral("Too Many Tracks")};
 
@@ -73,7 +74,10 @@ const ScanCase ScanCases[] = {
     {"IsoPreferredOverRaw", {"a.raw", "b.iso", "t.wav"}, {}, "b.iso", {"t.wav"}},
     {"RawAlone", {"game.raw", "x.wav"}, {}, "game.raw", {"x.wav"}},
     {"ImageWithoutAudio", {"game.iso", "readme.txt"}, {}, "game.iso", {}},
-    {"UpperCaseExtensions", {"GAME.ISO", "TRACK02.WAV", "Track03.Mp3"}, {}, "GAME.ISO",
+    {"UpperCaseExtensions",
+     {"GAME.ISO", "TRACK02.WAV", "Track03.Mp3"},
+     {},
+     "GAME.ISO",
      {"TRACK02.WAV", "Track03.Mp3"}},
     {"FirstImageIgnoresLetterCase", {"b.iso", "C.iso", "A.iso"}, {}, "A.iso", {}},
     {"SameNameInTwoCasesTakesTheOrdinalFirst", {"game.iso", "GAME.iso"}, {}, "GAME.iso", {}},
@@ -87,10 +91,16 @@ const ScanCase ScanCases[] = {
      {},
      "game.iso",
      {"e.WAV"}},
-    {"NumbersOrderAsText", {"g.iso", "Track2.wav", "Track10.wav"}, {}, "g.iso",
+    {"NumbersOrderAsText",
+     {"g.iso", "Track2.wav", "Track10.wav"},
+     {},
+     "g.iso",
      {"Track10.wav", "Track2.wav"}},
     {"UpperCaseBeforeLowerCase", {"g.iso", "a.wav", "Z.mp3"}, {}, "g.iso", {"Z.mp3", "a.wav"}},
-    {"Mp3AndWavInterleave", {"g.iso", "track03.mp3", "track02.wav", "track01.mp3"}, {}, "g.iso",
+    {"Mp3AndWavInterleave",
+     {"g.iso", "track03.mp3", "track02.wav", "track01.mp3"},
+     {},
+     "g.iso",
      {"track01.mp3", "track02.wav", "track03.mp3"}},
     {"SpacesKept", {"My Game.iso", "Track 02.wav"}, {}, "My Game.iso", {"Track 02.wav"}},
     {"ExtraImagesAreNotAudio", {"a.iso", "b.iso", "c.raw", "t.wav"}, {}, "a.iso", {"t.wav"}},
@@ -162,10 +172,10 @@ TEST_P(Limit, KeepsNinetyEightNamesWavFirst)
     ASSERT_TRUE(tracks.FillArray(folder.path()));
     tracks.SortTracks();
 
-    const QStringList expected =
-        mp3s.mid(0, c.expectedMp3s) + wavs.mid(0, c.expectedWavs);
+    const QStringList expected = mp3s.mid(0, c.expectedMp3s) + wavs.mid(0, c.expectedWavs);
     EXPECT_EQ(usedNames(tracks), expected);
-    EXPECT_EQ(host.notices, c.notice ? QList<TestHost::Notice>{TooMany} : QList<TestHost::Notice>{});
+    EXPECT_EQ(host.notices,
+              c.notice ? QList<TestHost::Notice>{TooMany} : QList<TestHost::Notice>{});
 }
 
 const LimitCase LimitCases[] = {
@@ -202,8 +212,8 @@ TEST(TrackList, SortComparesSixteenBitCodes)
     TrackList tracks(host);
     // U+00E9 sorts after 'z'; U+FF41 after U+00E9; a prefix comes first.
     tracks.AudioNames = QStringList{QStringLiteral("\uFF41.wav"), QStringLiteral("\u00E9.wav"),
-                                    QStringLiteral("z.wav"), QStringLiteral("ab.wav"),
-                                    QStringLiteral("ab"), QStringLiteral("ignored")};
+                                    QStringLiteral("z.wav"),      QStringLiteral("ab.wav"),
+                                    QStringLiteral("ab"),         QStringLiteral("ignored")};
     tracks.AudioTotal = 5;
     tracks.SortTracks();
     EXPECT_EQ(tracks.AudioNames,

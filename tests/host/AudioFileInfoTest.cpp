@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,18 +43,30 @@ TEST_P(AudioProbe, ReadsFormatRateChannelsAndLength)
 
 const ProbeCase ProbeCases[] = {
     {"CdAudio", {TestAudio::WavPcm16, 44100, 2, 176400}, "a.wav", AudioFileInfo::Wav, 16},
-    {"FortyEightKilohertz", {TestAudio::WavPcm16, 48000, 2, 96001}, "b.wav", AudioFileInfo::Wav,
+    {"FortyEightKilohertz",
+     {TestAudio::WavPcm16, 48000, 2, 96001},
+     "b.wav",
+     AudioFileInfo::Wav,
      16},
     {"Mono", {TestAudio::WavPcm16, 44100, 1, 1000}, "c.wav", AudioFileInfo::Wav, 16},
     {"EightBit", {TestAudio::WavPcmU8, 22050, 2, 1000}, "d.wav", AudioFileInfo::Wav, 8},
     {"FloatSamples", {TestAudio::WavFloat, 44100, 2, 1000}, "e.wav", AudioFileInfo::Wav, 0},
-    {"AiffNamedWav", {TestAudio::AiffPcm16, 44100, 2, 1000}, "f.wav", AudioFileInfo::OtherAudio,
+    {"AiffNamedWav",
+     {TestAudio::AiffPcm16, 44100, 2, 1000},
+     "f.wav",
+     AudioFileInfo::OtherAudio,
      16},
-    {"SparseHourLong", {TestAudio::WavPcm16, 44100, 2, 3600 * 44100, true}, "g.wav",
-     AudioFileInfo::Wav, 16},
+    {"SparseHourLong",
+     {TestAudio::WavPcm16, 44100, 2, 3600 * 44100, true},
+     "g.wav",
+     AudioFileInfo::Wav,
+     16},
     {"Mp3", {TestAudio::Mp3, 44100, 2, 3 * 44100}, "h.mp3", AudioFileInfo::Mp3, 0},
-    {"NonAsciiName", {TestAudio::WavPcm16, 44100, 2, 588}, QStringLiteral("Ch\u00f4ur \u97f3.wav"),
-     AudioFileInfo::Wav, 16},
+    {"NonAsciiName",
+     {TestAudio::WavPcm16, 44100, 2, 588},
+     QStringLiteral("Ch\u00f4ur \u97f3.wav"),
+     AudioFileInfo::Wav,
+     16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, AudioProbe, ::testing::ValuesIn(ProbeCases), CaseName());
@@ -142,7 +153,14 @@ TEST(AudioProbeFile, WavHeaderFacts)
 // when it reads the file to its end: the rest of the program converts with it.
 struct EncodedCase
 {
-    enum Change { Unchanged, BlankLameFields, FlipMiddle, CutLastFrame, Id3Footer };
+    enum Change
+    {
+        Unchanged,
+        BlankLameFields,
+        FlipMiddle,
+        CutLastFrame,
+        Id3Footer
+    };
 
     const char* name;
     const char* tool; // "lame" or "sox"
@@ -210,9 +228,9 @@ TEST_P(AudioProbeEncoded, LengthIsWhatLibsndfileDecodes)
 {
     const EncodedCase& c = GetParam();
     TempFolder folder;
-    const QString source = writeAudio(
-        folder, "source.wav",
-        {TestAudio::WavPcm16, c.sourceRate, c.sourceChannels, 5 * c.sourceRate + 123});
+    const QString source =
+        writeAudio(folder, "source.wav",
+                   {TestAudio::WavPcm16, c.sourceRate, c.sourceChannels, 5 * c.sourceRate + 123});
     const QString path = folder.path("track.mp3");
     if (!encode(c, source, path))
         GTEST_SKIP() << c.tool << " is not installed";
@@ -224,8 +242,8 @@ TEST_P(AudioProbeEncoded, LengthIsWhatLibsndfileDecodes)
     EXPECT_EQ(info.channels, c.channels);
     EXPECT_EQ(info.frames, decodedFrames(path));
     // Within a few frames of the source, so that both cannot be wrong alike.
-    EXPECT_NEAR(static_cast<double>(info.frames),
-                5.0 * c.rate + 123.0 * c.rate / c.sourceRate, 4 * 1152);
+    EXPECT_NEAR(static_cast<double>(info.frames), 5.0 * c.rate + 123.0 * c.rate / c.sourceRate,
+                4 * 1152);
 }
 
 const QStringList Cbr128 = {QStringLiteral("-b"), QStringLiteral("128")};
@@ -254,13 +272,24 @@ const EncodedCase EncodedCases[] = {
      2,
      EncodedCase::Id3Footer},
     {"Id3v1AtEnd", "lame", {"-b", "128", "--id3v1-only", "--tt", "Title"}, 44100, 2, 44100, 2},
-    {"XingWithoutLameFields", "lame", Cbr128, 44100, 2, 44100, 2,
-     EncodedCase::BlankLameFields},
+    {"XingWithoutLameFields", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::BlankLameFields},
     {"DamagedFrame", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::FlipMiddle},
-    {"DamagedFrameWithoutTag", "lame", {"-t", "-b", "128"}, 44100, 2, 44100, 2,
+    {"DamagedFrameWithoutTag",
+     "lame",
+     {"-t", "-b", "128"},
+     44100,
+     2,
+     44100,
+     2,
      EncodedCase::FlipMiddle},
     {"CutLastFrame", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::CutLastFrame},
-    {"CutLastFrameWithoutTag", "lame", {"-t", "-b", "128"}, 44100, 2, 44100, 2,
+    {"CutLastFrameWithoutTag",
+     "lame",
+     {"-t", "-b", "128"},
+     44100,
+     2,
+     44100,
+     2,
      EncodedCase::CutLastFrame},
     {"SoxCbr", "sox", {"-C", "128"}, 44100, 2, 44100, 2},
     {"SoxVbr", "sox", {"-C", "-4.2"}, 44100, 2, 44100, 2},

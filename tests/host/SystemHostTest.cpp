@@ -14,10 +14,9 @@
 #include <unistd.h>
 #endif
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <optional>
 
 #ifndef _WIN32

@@ -8,11 +8,10 @@
 #include <windows.h>
 #define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
 #endif
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sndfile.h>
 #include <stdexcept>
 #include <vector>
 

@@ -7,7 +7,15 @@ class TempFolder;
 // An audio file for a test to write: a quiet tone of `frames` sample frames.
 struct TestAudio
 {
-    enum Kind { WavPcm16, WavExtensiblePcm16, WavPcmU8, WavFloat, AiffPcm16, Mp3 };
+    enum Kind
+    {
+        WavPcm16,
+        WavExtensiblePcm16,
+        WavPcmU8,
+        WavFloat,
+        AiffPcm16,
+        Mp3
+    };
 
     Kind kind = WavPcm16;
     int rate = 44100;

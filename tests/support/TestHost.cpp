@@ -2,9 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 int TestHost::ShowNotice(const QString& text, int style, const QString& title)
@@ -49,10 +47,7 @@ namespace {
 class WaveAudioRecorder : public WaveAudio
 {
 public:
-    explicit WaveAudioRecorder(QStringList& log)
-        : m_log(log)
-    {
-    }
+    explicit WaveAudioRecorder(QStringList& log) : m_log(log) {}
     void open(const QString& path) override { m_log.append(QStringLiteral("open ") + path); }
     void play() override { m_log.append(QStringLiteral("play")); }
     void close() override { m_log.append(QStringLiteral("close")); }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "tests/support/QtPrinters.h"
 #include "host/SystemHost.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <functional>
 #include <memory>

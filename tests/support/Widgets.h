@@ -2,12 +2,10 @@
 
 #include <QAbstractButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 // A form's control by its object name; a failure names what is missing.
-template <typename Widget>
-Widget* childOf(const QObject* form, const char* name)
+template <typename Widget> Widget* childOf(const QObject* form, const char* name)
 {
     auto* widget = form->findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;

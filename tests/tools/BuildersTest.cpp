@@ -1,11 +1,10 @@
-#include "tools/BatchFile.h"
 #include "tests/support/CaseName.h"
-#include "tools/SatConvCommand.h"
 #include "tests/support/TempFolder.h"
+#include "tools/BatchFile.h"
+#include "tools/SatConvCommand.h"
 
 #include <QFile>
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +27,8 @@ class SatConvLine : public ::testing::TestWithParam<SatConvCase>
 TEST_P(SatConvLine, ProgramArgumentsAndText)
 {
     const SatConvCase& c = GetParam();
-    const SatConvCommand command = buildSatConvCommand(c.programFolder, c.isoPath, c.area, c.flavour);
+    const SatConvCommand command =
+        buildSatConvCommand(c.programFolder, c.isoPath, c.area, c.flavour);
     EXPECT_EQ(command.program, c.program);
     EXPECT_EQ(command.arguments, (QStringList{c.isoPath, QStringLiteral("-c") + c.area}));
     EXPECT_EQ(command.text, c.text);
@@ -69,8 +69,11 @@ TEST_P(Batch, LinesByteForByte)
 
 const ConversionPaths WindowsPaths{R"(C:\Tools)", R"(D:\Games\z9b8d0r3.iso)",
                                    R"(E:\Out\PLDTMPFN.RAW)", R"(E:\Out\disc.raw)", "disc.raw"};
-const ConversionPaths WindowsReplacing{R"(C:\Tools)", R"(D:\Games\z9b8d0r3.iso)",
-                                       R"(E:\Out\PLDTMPFN.RAW)", R"(E:\Out\disc.raw)", "disc.raw",
+const ConversionPaths WindowsReplacing{R"(C:\Tools)",
+                                       R"(D:\Games\z9b8d0r3.iso)",
+                                       R"(E:\Out\PLDTMPFN.RAW)",
+                                       R"(E:\Out\disc.raw)",
+                                       "disc.raw",
                                        true};
 const ConversionPaths PosixPaths{"/opt/pellidor", "/games/z9b8d0r3.iso", "/out/PLDTMPFN.RAW",
                                  "/out/disc.raw", "disc.raw"};
@@ -79,58 +82,73 @@ const ConversionPaths PosixPaths{"/opt/pellidor", "/games/z9b8d0r3.iso", "/out/P
 #define SH_STOP_ON_FAILURE "status=$?; [ \"$status\" -eq 0 ] || exit \"$status\"\n"
 
 const BatchCase BatchCases[] = {
-    {"WorkedExample", HostFlavour::Windows, WindowsPaths, {true, false, true},
-     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" /MODE2 /SCRAMBLE\r\n"
-     STOP_ON_FAILURE
-     "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
-    {"NoSwitchesLeaveOneSpace", HostFlavour::Windows, WindowsPaths, {},
-     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" \r\n"
-     STOP_ON_FAILURE
-     "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
-    {"ModeTwoKeepsItsSpace", HostFlavour::Windows, WindowsPaths, {true, false, false},
-     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" /MODE2 \r\n"
-     STOP_ON_FAILURE
-     "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
-    {"AllThreeInOrder", HostFlavour::Windows, WindowsPaths, {true, true, true},
-     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" /MODE2 /POSTGAP /SCRAMBLE\r\n"
-     STOP_ON_FAILURE
-     "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
+    {"WorkedExample",
+     HostFlavour::Windows,
+     WindowsPaths,
+     {true, false, true},
+     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" /MODE2 "
+     "/SCRAMBLE\r\n" STOP_ON_FAILURE "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
+    {"NoSwitchesLeaveOneSpace",
+     HostFlavour::Windows,
+     WindowsPaths,
+     {},
+     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" "
+     "\r\n" STOP_ON_FAILURE "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
+    {"ModeTwoKeepsItsSpace",
+     HostFlavour::Windows,
+     WindowsPaths,
+     {true, false, false},
+     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" /MODE2 "
+     "\r\n" STOP_ON_FAILURE "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
+    {"AllThreeInOrder",
+     HostFlavour::Windows,
+     WindowsPaths,
+     {true, true, true},
+     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" /MODE2 "
+     "/POSTGAP /SCRAMBLE\r\n" STOP_ON_FAILURE "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
     // rename never replaces: the confirmed output goes, but only once the converter succeeded.
-    {"ReplacingDeletesAfterSuccess", HostFlavour::Windows, WindowsReplacing, {},
-     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" \r\n"
-     STOP_ON_FAILURE
-     "if exist \"E:\\Out\\disc.raw\" del \"E:\\Out\\disc.raw\"\r\n"
+    {"ReplacingDeletesAfterSuccess",
+     HostFlavour::Windows,
+     WindowsReplacing,
+     {},
+     "\"C:\\Tools\\iso2raw.exe\" \"D:\\Games\\z9b8d0r3.iso\" \"E:\\Out\\PLDTMPFN.RAW\" "
+     "\r\n" STOP_ON_FAILURE "if exist \"E:\\Out\\disc.raw\" del \"E:\\Out\\disc.raw\"\r\n"
      "rename \"E:\\Out\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
-    {"PercentDoubledDollarKept", HostFlavour::Windows,
+    {"PercentDoubledDollarKept",
+     HostFlavour::Windows,
      {R"(C:\100% Tools)", R"(D:\%PATH%\z9b8d0r3.iso)", R"(E:\$out\PLDTMPFN.RAW)",
       R"(E:\$out\50% off.raw)", "50% off.raw", true},
      {false, true, false},
-     "\"C:\\100%% Tools\\iso2raw.exe\" \"D:\\%%PATH%%\\z9b8d0r3.iso\" \"E:\\$out\\PLDTMPFN.RAW\" /POSTGAP \r\n"
-     STOP_ON_FAILURE
+     "\"C:\\100%% Tools\\iso2raw.exe\" \"D:\\%%PATH%%\\z9b8d0r3.iso\" \"E:\\$out\\PLDTMPFN.RAW\" "
+     "/POSTGAP \r\n" STOP_ON_FAILURE
      "if exist \"E:\\$out\\50%% off.raw\" del \"E:\\$out\\50%% off.raw\"\r\n"
      "rename \"E:\\$out\\PLDTMPFN.RAW\" \"50%% off.raw\"\r\n"},
-    {"DriveRootDoublesTheSeparator", HostFlavour::Windows,
+    {"DriveRootDoublesTheSeparator",
+     HostFlavour::Windows,
      {R"(C:\)", R"(D:\z9b8d0r3.iso)", R"(D:\PLDTMPFN.RAW)", R"(D:\disc.raw)", "disc.raw"},
      {},
-     "\"C:\\\\iso2raw.exe\" \"D:\\z9b8d0r3.iso\" \"D:\\PLDTMPFN.RAW\" \r\n"
-     STOP_ON_FAILURE
+     "\"C:\\\\iso2raw.exe\" \"D:\\z9b8d0r3.iso\" \"D:\\PLDTMPFN.RAW\" \r\n" STOP_ON_FAILURE
      "rename \"D:\\PLDTMPFN.RAW\" \"disc.raw\"\r\n"},
-    {"PosixPlain", HostFlavour::Posix, PosixPaths, {false, false, true},
-     "'/opt/pellidor/iso2raw.exe' '/games/z9b8d0r3.iso' '/out/PLDTMPFN.RAW' /SCRAMBLE\n"
-     SH_STOP_ON_FAILURE
-     "mv -f -- '/out/PLDTMPFN.RAW' '/out/disc.raw'\n"},
-    {"PosixQuotesEscaped", HostFlavour::Posix,
-     {"/opt/it's", "/g/\"a\" $b `c` \\d/z9b8d0r3.iso", "/o/PLDTMPFN.RAW", "/o/it's.raw", "it's.raw"},
+    {"PosixPlain",
+     HostFlavour::Posix,
+     PosixPaths,
+     {false, false, true},
+     "'/opt/pellidor/iso2raw.exe' '/games/z9b8d0r3.iso' '/out/PLDTMPFN.RAW' "
+     "/SCRAMBLE\n" SH_STOP_ON_FAILURE "mv -f -- '/out/PLDTMPFN.RAW' '/out/disc.raw'\n"},
+    {"PosixQuotesEscaped",
+     HostFlavour::Posix,
+     {"/opt/it's", "/g/\"a\" $b `c` \\d/z9b8d0r3.iso", "/o/PLDTMPFN.RAW", "/o/it's.raw",
+      "it's.raw"},
      {},
-     "'/opt/it'\\''s/iso2raw.exe' '/g/\"a\" $b `c` \\d/z9b8d0r3.iso' '/o/PLDTMPFN.RAW' \n"
-     SH_STOP_ON_FAILURE
-     "mv -f -- '/o/PLDTMPFN.RAW' '/o/it'\\''s.raw'\n"},
-    {"NonAscii", HostFlavour::Posix,
-     {"/opt/p", "/Jeux/\u00c9t\u00e9/z9b8d0r3.iso", "/o/PLDTMPFN.RAW", "/o/\u00e9.raw", "\u00e9.raw"},
+     "'/opt/it'\\''s/iso2raw.exe' '/g/\"a\" $b `c` \\d/z9b8d0r3.iso' '/o/PLDTMPFN.RAW' "
+     "\n" SH_STOP_ON_FAILURE "mv -f -- '/o/PLDTMPFN.RAW' '/o/it'\\''s.raw'\n"},
+    {"NonAscii",
+     HostFlavour::Posix,
+     {"/opt/p", "/Jeux/\u00c9t\u00e9/z9b8d0r3.iso", "/o/PLDTMPFN.RAW", "/o/\u00e9.raw",
+      "\u00e9.raw"},
      {},
-     QString("'/opt/p/iso2raw.exe' '/Jeux/\u00c9t\u00e9/z9b8d0r3.iso' '/o/PLDTMPFN.RAW' \n"
-             SH_STOP_ON_FAILURE
-             "mv -f -- '/o/PLDTMPFN.RAW' '/o/\u00e9.raw'\n")
+     QString("'/opt/p/iso2raw.exe' '/Jeux/\u00c9t\u00e9/z9b8d0r3.iso' '/o/PLDTMPFN.RAW' "
+             "\n" SH_STOP_ON_FAILURE "mv -f -- '/o/PLDTMPFN.RAW' '/o/\u00e9.raw'\n")
          .toLocal8Bit()},
 };
 
@@ -161,8 +179,9 @@ TEST_P(WindowsBatchText, ExactBytes)
 }
 
 #define WINDOWS_BATCH(folder)                                                                      \
-    "\"C:\\Tools\\iso2raw.exe\" \"D:\\" folder "\\z9b8d0r3.iso\" \"D:\\" folder                   \
-    "\\PLDTMPFN.RAW\" \r\n" STOP_ON_FAILURE "rename \"D:\\" folder "\\PLDTMPFN.RAW\" \"x.raw\"\r\n"
+    "\"C:\\Tools\\iso2raw.exe\" \"D:\\" folder "\\z9b8d0r3.iso\" \"D:\\" folder                    \
+    "\\PLDTMPFN.RAW\" \r\n" STOP_ON_FAILURE "rename \"D:\\" folder                                 \
+    "\\PLDTMPFN.RAW\" \"x.raw\"\r\n"
 #define UTF8_CONSOLE "@chcp 65001 >nul\r\n"
 
 const WindowsTextCase WindowsTextCases[] = {
@@ -198,17 +217,17 @@ TEST(Batch, PosixShellRunsItAsWritten)
     const QString program = root.makeFolder("it's $HOME");
     const QString games = root.makeFolder("my \"games\" `x`");
     const QString out = root.makeFolder("out & co");
-    const QString converter = root.write("it's $HOME/iso2raw.exe",
-                                         "#!/bin/sh\n"
-                                         "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
-                                         "cp \"$1\" \"$2\"\n");
+    const QString converter =
+        root.write("it's $HOME/iso2raw.exe", "#!/bin/sh\n"
+                                             "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                                             "cp \"$1\" \"$2\"\n");
     QFile::setPermissions(converter, QFile::permissions(converter) | QFile::ExeOwner);
     root.write("my \"games\" `x`/z9b8d0r3.iso", "image");
 
     const ConversionPaths paths{program, games + "/z9b8d0r3.iso", out + "/PLDTMPFN.RAW",
                                 out + "/it's 100%.raw", "it's 100%.raw"};
-    const QString batch = root.write("fileren.bat", buildBatchFile(paths, {true, false, false},
-                                                                   HostFlavour::Posix));
+    const QString batch =
+        root.write("fileren.bat", buildBatchFile(paths, {true, false, false}, HostFlavour::Posix));
     QProcess sh;
     sh.start(QStringLiteral("/bin/sh"), {batch});
     ASSERT_TRUE(sh.waitForFinished(30000));
@@ -231,8 +250,12 @@ TEST(Batch, PosixShellStopsAfterAFailedConverter)
                                                 "echo 'iso2raw.exe: cannot read the image' >&2\n"
                                                 "exit 3\n");
     const QString output = root.write("out/disc.raw", "earlier result");
-    const ConversionPaths paths{program, root.write("z9b8d0r3.iso", "image"),
-                                root.path("out/PLDTMPFN.RAW"), output, "disc.raw", true};
+    const ConversionPaths paths{program,
+                                root.write("z9b8d0r3.iso", "image"),
+                                root.path("out/PLDTMPFN.RAW"),
+                                output,
+                                "disc.raw",
+                                true};
     const QString batch = root.write("fileren.bat", buildBatchFile(paths, {}, HostFlavour::Posix));
     QProcess sh;
     sh.start(QStringLiteral("/bin/sh"), {batch});

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +32,8 @@ TEST(Console, ShowsTheBatchAsItRunsAndClosesWhenItEnds)
     const ConsoleWindow* console = shownConsole();
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->windowTitle(), QStringLiteral("fileren.bat"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return console->toPlainText().contains("converting"); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return console->toPlainText().contains("converting"); }, 10000));
     EXPECT_TRUE(batch->isRunning());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !batch->isRunning(); }, 10000));

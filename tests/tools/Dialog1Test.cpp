@@ -1,8 +1,9 @@
-#include "tests/support/CaseName.h"
+#include "tools/Dialog1.h"
+
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
 #include "host/RenameJournal.h"
-#include "tools/Dialog1.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
@@ -14,9 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -54,8 +53,7 @@ protected:
         dialog->show();
     }
 
-    template <typename Widget>
-    Widget* child(const char* name)
+    template <typename Widget> Widget* child(const char* name)
     {
         return childOf<Widget>(dialog.get(), name);
     }
@@ -100,8 +98,10 @@ TEST_F(ConversionDialog, LoadsEmpty)
     EXPECT_EQ(child<QPushButton>("Command1")->text(), QStringLiteral("Input File (ISO)"));
     EXPECT_EQ(child<QPushButton>("Command2")->text(), QStringLiteral("Output File (RAW)"));
     EXPECT_EQ(child<QPushButton>("OKButton")->text(), QStringLiteral("Convert"));
-    EXPECT_EQ(child<QCheckBox>("Check1")->text(), QStringLiteral("Generate MODE2 sectors (default is MODE1)"));
-    EXPECT_EQ(child<QCheckBox>("Check2")->text(), QStringLiteral("Write 150 sector postgap to output file"));
+    EXPECT_EQ(child<QCheckBox>("Check1")->text(),
+              QStringLiteral("Generate MODE2 sectors (default is MODE1)"));
+    EXPECT_EQ(child<QCheckBox>("Check2")->text(),
+              QStringLiteral("Write 150 sector postgap to output file"));
     EXPECT_EQ(child<QCheckBox>("Check3")->text(), QStringLiteral(" Scramble sectors"));
     for (const char* box : {"Check1", "Check2", "Check3"})
         EXPECT_FALSE(child<QCheckBox>(box)->isChecked()) << box;
@@ -141,7 +141,8 @@ class Conversion : public ConversionDialog, public ::testing::WithParamInterface
 
 TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
 {
-    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", standInConverter(GetParam().delay));
+    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe",
+                           standInConverter(GetParam().delay));
     open();
     choose(input, output);
     for (const char* box : GetParam().checks)
@@ -155,9 +156,9 @@ TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
     EXPECT_EQ(readWhole(input), QByteArray("image bytes"));
     EXPECT_FALSE(QFile::exists(folder.path("My Games/z9b8d0r3.iso")));
     EXPECT_FALSE(QFile::exists(folder.path("Out Put/PLDTMPFN.RAW")));
-    EXPECT_EQ(converterArguments(),
-              QStringList({folder.path("My Games/z9b8d0r3.iso"), folder.path("Out Put/PLDTMPFN.RAW")}) +
-                  GetParam().switches);
+    EXPECT_EQ(converterArguments(), QStringList({folder.path("My Games/z9b8d0r3.iso"),
+                                                 folder.path("Out Put/PLDTMPFN.RAW")}) +
+                                        GetParam().switches);
     EXPECT_TRUE(QFile::exists(program + "/fileren.bat"));
     EXPECT_FALSE(QFile::exists(program + "/fileren.lock"));
     const Result<QList<RenameJournal::Entry>> journal =
@@ -184,7 +185,7 @@ struct RefusalCase
     bool chooseOutput;
     bool outputIsInput;
     bool tempTaken;
-    bool rawTaken; // PLDTMPFN.RAW left in the output folder
+    bool rawTaken;           // PLDTMPFN.RAW left in the output folder
     TestHost::Notice notice; // text compared by its start
 };
 
@@ -216,18 +217,34 @@ TEST_P(Refusal, LeavesEveryFileAsItWas)
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].title, c.notice.title);
     EXPECT_EQ(host.notices[0].style, c.notice.style);
-    EXPECT_TRUE(host.notices[0].text.startsWith(c.notice.text)) << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.startsWith(c.notice.text))
+        << host.notices[0].text.toStdString();
     EXPECT_TRUE(dialog->isVisible());
 }
 
 const RefusalCase RefusalCases[] = {
     {"NoInput", false, true, false, false, false, {"Iso File Not Selected", 0, "Error"}},
     {"NoOutput", true, false, false, false, false, {"Raw File Not Selected", 0, "Error"}},
-    {"OutputIsTheInput", true, true, true, false, false,
+    {"OutputIsTheInput",
+     true,
+     true,
+     true,
+     false,
+     false,
      {"Error: The output file", 48, "Same File"}},
-    {"TemporaryNameTaken", true, true, false, true, false,
+    {"TemporaryNameTaken",
+     true,
+     true,
+     false,
+     true,
+     false,
      {"Error: ", 48, "Temporary File Exists"}},
-    {"TemporaryOutputLeftOver", true, true, false, false, true,
+    {"TemporaryOutputLeftOver",
+     true,
+     true,
+     false,
+     false,
+     true,
      {"Error: ", 48, "Temporary File Exists"}},
 };
 
@@ -350,7 +367,8 @@ TEST_F(ConversionDialog, ShippedConverterEndToEnd)
         QProcess cdrdao;
         cdrdao.setWorkingDirectory(folder.path("Out Put"));
         cdrdao.start(QStringLiteral("cdrdao"), {QString::fromLatin1(command), cue});
-        ASSERT_TRUE(cdrdao.waitForFinished(60000)) << "cdrdao (scripts/install-deps.sh) did not run";
+        ASSERT_TRUE(cdrdao.waitForFinished(60000))
+            << "cdrdao (scripts/install-deps.sh) did not run";
         const QByteArray said = cdrdao.readAllStandardOutput() + cdrdao.readAllStandardError();
         EXPECT_EQ(cdrdao.exitCode(), 0) << command << ": " << said.toStdString();
         if (QByteArray(command) == "show-toc") {

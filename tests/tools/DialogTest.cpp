@@ -1,10 +1,11 @@
-#include "tests/support/CaseName.h"
 #include "tools/Dialog.h"
-#include "ui/Form1.h"
+
+#include "tests/support/CaseName.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
+#include "ui/Form1.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,9 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -40,8 +39,7 @@ protected:
         dialog->show();
     }
 
-    template <typename Widget>
-    Widget* child(const char* name)
+    template <typename Widget> Widget* child(const char* name)
     {
         return childOf<Widget>(dialog.get(), name);
     }
@@ -60,7 +58,8 @@ protected:
         const QString recorded = folder.path("Program Files/Pellidor/satconv.args");
         if (!QTest::qWaitFor([&] { return QFile(recorded).size() > 0; }, 10000))
             return {};
-        return QString::fromLocal8Bit(readWhole(recorded)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromLocal8Bit(readWhole(recorded))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     TempFolder folder;
@@ -93,9 +92,10 @@ TEST_F(SatConvDialog, OptionsReadTopToBottom)
     QStringList order;
     for (const QRadioButton* option : options)
         order.append(option->objectName() + QLatin1Char(' ') + option->text());
-    EXPECT_EQ(order, (QStringList{"Option1 Japan", "Option2 Taiwan and Philipines",
-                                  "Option3 USA and Canada", "Option4 Brazil", "Option6 Korea",
-                                  "Option5 Asia PAL area", "Option7 Europe", "Option8 Latin America"}));
+    EXPECT_EQ(order,
+              (QStringList{"Option1 Japan", "Option2 Taiwan and Philipines",
+                           "Option3 USA and Canada", "Option4 Brazil", "Option6 Korea",
+                           "Option5 Asia PAL area", "Option7 Europe", "Option8 Latin America"}));
 }
 
 TEST_F(SatConvDialog, SelectIsoAsksForAnImageInTheCurrentFolder)
@@ -150,11 +150,9 @@ TEST_P(SatConvArea, ToolGetsTheImageAndTheLetter)
 }
 
 const AreaCase AreaCases[] = {
-    {"Untouched", nullptr, "-cJ"},       {"Japan", "Option1", "-cJ"},
-    {"Taiwan", "Option2", "-cT"},        {"Usa", "Option3", "-cU"},
-    {"Brazil", "Option4", "-cB"},        {"Korea", "Option6", "-cK"},
-    {"AsiaPal", "Option5", "-cA"},       {"Europe", "Option7", "-cE"},
-    {"LatinAmerica", "Option8", "-cL"},
+    {"Untouched", nullptr, "-cJ"}, {"Japan", "Option1", "-cJ"},  {"Taiwan", "Option2", "-cT"},
+    {"Usa", "Option3", "-cU"},     {"Brazil", "Option4", "-cB"}, {"Korea", "Option6", "-cK"},
+    {"AsiaPal", "Option5", "-cA"}, {"Europe", "Option7", "-cE"}, {"LatinAmerica", "Option8", "-cL"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Areas, SatConvArea, ::testing::ValuesIn(AreaCases), CaseName());
@@ -190,8 +188,8 @@ TEST_P(SatConvMissing, WarnsAndStaysOpen)
     for (const char* call : {"execv", "execve", "fork", "posix_spawn", "CreateProcess"})
         EXPECT_FALSE(notice.text.contains(QLatin1String(call), Qt::CaseInsensitive)) << call;
     if (!GetParam().present) {
-        EXPECT_TRUE(notice.text.contains(QStringLiteral("folder ") +
-                                         folder.path("Program Files/Pellidor")))
+        EXPECT_TRUE(
+            notice.text.contains(QStringLiteral("folder ") + folder.path("Program Files/Pellidor")))
             << notice.text.toStdString();
     }
     EXPECT_TRUE(dialog->isVisible());

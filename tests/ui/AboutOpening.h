@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ui/Form1.h"
 #include "tests/support/ModalAnswer.h"
+#include "ui/Form1.h"
 #include "ui/frmAbout.h"
 
 #include <QApplication>
 #include <QTest>
-
 #include <functional>
-
 #include <gtest/gtest.h>
 
 // Clicks the window's Picture1 and runs `whileOpen` on the About box it

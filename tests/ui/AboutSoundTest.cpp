@@ -3,14 +3,14 @@
 // tests/audio/with-pulse.sh; AboutNoServer and AboutSilent run where no audio
 // server can be reached.
 
-#include "host/PellidorVersion.h"
-#include "tests/support/CaseName.h"
-#include "ui/Form1.h"
-#include "tests/ui/AboutOpening.h"
 #include "host/MultimediaWaveAudio.h"
+#include "host/PellidorVersion.h"
 #include "host/QtHost.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
+#include "tests/ui/AboutOpening.h"
+#include "ui/Form1.h"
 #include "ui/frmAbout.h"
 #include "ui/sound/WaveFile.h"
 
@@ -21,10 +21,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {

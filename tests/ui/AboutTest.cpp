@@ -1,9 +1,9 @@
 #include "host/PellidorVersion.h"
 #include "tests/support/CaseName.h"
-#include "ui/Form1.h"
-#include "tests/ui/AboutOpening.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
+#include "tests/ui/AboutOpening.h"
+#include "ui/Form1.h"
 #include "ui/frmAbout.h"
 
 #include <QApplication>
@@ -11,10 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -43,7 +41,6 @@ protected:
     TestHost host;
     std::unique_ptr<Form1> form;
 };
-
 
 void clickOK(frmAbout& box)
 {
@@ -134,7 +131,8 @@ TEST_P(AboutVersion, LineIsMadeOfTheProgramVersion)
 {
     host.version = GetParam().version;
     openAbout([](frmAbout& box) {
-        EXPECT_EQ(childOf<QLabel>(&box, "lblVersion")->text(), QString::fromLatin1(GetParam().line));
+        EXPECT_EQ(childOf<QLabel>(&box, "lblVersion")->text(),
+                  QString::fromLatin1(GetParam().line));
         clickOK(box);
     });
 }

@@ -1,16 +1,14 @@
+#include "tests/support/TestHost.h"
 #include "tools/Dialog.h"
 #include "tools/Dialog1.h"
 #include "ui/DiscReportDialog.h"
 #include "ui/Form1.h"
 #include "ui/frmAbout.h"
-#include "tests/support/TestHost.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QPushButton>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -31,9 +29,10 @@ TEST(Captions, ReadWholeOnEveryForm)
             if (button->text().isEmpty())
                 continue;
             // A push button's size hint has a floor of its own; measure its text.
-            const int needed = qobject_cast<const QPushButton*>(button)
-                                   ? QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8
-                                   : button->sizeHint().width();
+            const int needed =
+                qobject_cast<const QPushButton*>(button)
+                    ? QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8
+                    : button->sizeHint().width();
             EXPECT_LE(needed, button->width())
                 << form->objectName().toStdString() << "." << button->objectName().toStdString()
                 << " \"" << button->text().toStdString() << "\" is cut";

@@ -44,8 +44,8 @@ FolderFile iso(qint64 sectors)
 
 FolderFile wav(const QString& name, double seconds, int rate = 44100)
 {
-    return {name, 0, TestAudio{TestAudio::WavPcm16, rate, 2, static_cast<qint64>(seconds * rate)},
-            {}};
+    return {
+        name, 0, TestAudio{TestAudio::WavPcm16, rate, 2, static_cast<qint64>(seconds * rate)}, {}};
 }
 
 FolderFile cdFrames(const QString& name, qint64 frames)
@@ -55,8 +55,7 @@ FolderFile cdFrames(const QString& name, qint64 frames)
 
 FolderFile mp3(const QString& name, double seconds)
 {
-    return {name, 0, TestAudio{TestAudio::Mp3, 44100, 2, static_cast<qint64>(seconds * 44100)},
-            {}};
+    return {name, 0, TestAudio{TestAudio::Mp3, 44100, 2, static_cast<qint64>(seconds * 44100)}, {}};
 }
 
 FolderFile garbage(const QString& name)
@@ -86,8 +85,7 @@ void writeFiles(TempFolder& folder, const QString& under, const std::vector<Fold
     }
 }
 
-template <typename Widget>
-Widget* child(const QWidget& parent, const char* name)
+template <typename Widget> Widget* child(const QWidget& parent, const char* name)
 {
     auto* widget = parent.findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;

@@ -1,11 +1,12 @@
-#include "tests/support/CaseName.h"
-#include "ui/DriveList.h"
-#include "ui/FolderList.h"
 #include "ui/Form1.h"
+
+#include "tests/support/CaseName.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
+#include "ui/DriveList.h"
+#include "ui/FolderList.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,13 +20,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
-
 
 QString asShown(const QByteArray& sheet)
 {
@@ -63,8 +61,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->listing(); }, 10000));
     }
 
-    template <typename Widget>
-    Widget* child(const char* name)
+    template <typename Widget> Widget* child(const char* name)
     {
         return childOf<Widget>(form.get(), name);
     }
@@ -98,7 +95,8 @@ TEST_F(Form1Test, StartsOnTheCurrentFolder)
 {
     load();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Pellidor"));
-    EXPECT_EQ(QDir(form->currentFolder()).canonicalPath(), QDir(folder.path("game")).canonicalPath());
+    EXPECT_EQ(QDir(form->currentFolder()).canonicalPath(),
+              QDir(folder.path("game")).canonicalPath());
     EXPECT_EQ(filesListed(), (QStringList{"game.iso", "Track02.wav", "Track03.mp3"}));
     EXPECT_FALSE(child<DriveList>("Drive1")->drive().isEmpty());
     EXPECT_TRUE(shown().isEmpty());
@@ -114,9 +112,9 @@ TEST_F(Form1Test, ControlsSitWhereTheFormPutsThem)
         QRect rect;
     };
     const Place places[] = {
-        {"Drive1", {0, 0, 153, 21}},       {"Dir1", {0, 24, 153, 156}},
-        {"File1", {0, 184, 153, 214}},     {"Text1", {160, 0, 393, 361}},
-        {"Command2", {256, 368, 81, 25}},  {"Command1", {352, 368, 81, 25}},
+        {"Drive1", {0, 0, 153, 21}},      {"Dir1", {0, 24, 153, 156}},
+        {"File1", {0, 184, 153, 214}},    {"Text1", {160, 0, 393, 361}},
+        {"Command2", {256, 368, 81, 25}}, {"Command1", {352, 368, 81, 25}},
         {"Picture1", {504, 368, 49, 33}},
     };
     for (const Place& place : places)
@@ -287,7 +285,8 @@ TEST_F(Form1Test, DoubleClickOpensASubfolder)
     folder.touch({"game/extras/bonus.wav"});
     load();
     auto* dir = child<FolderList>("Dir1");
-    const QList<QTreeWidgetItem*> found = dir->findItems(QStringLiteral("extras"), Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem*> found =
+        dir->findItems(QStringLiteral("extras"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1);
     const QRect place = dir->visualItemRect(found[0]);
     // A real double click: QTest's double click alone starts with no press.
@@ -297,7 +296,8 @@ TEST_F(Form1Test, DoubleClickOpensASubfolder)
     EXPECT_EQ(form->currentFolder(), folder.path("game/extras"));
     EXPECT_EQ(filesListed(), QStringList{"bonus.wav"});
     // The way back up is shown above it.
-    EXPECT_EQ(dir->findItems(QStringLiteral("game"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    EXPECT_EQ(dir->findItems(QStringLiteral("game"), Qt::MatchExactly | Qt::MatchRecursive).size(),
+              1);
 }
 
 TEST_F(Form1Test, ExitClosesTheWindow)
@@ -446,7 +446,9 @@ TEST_P(Form1DriveRetry, OtherFailuresAreTriedOnce)
 const RetryCase RetryCases[] = {
     {"PassingFailure", {FolderAccess::Ready, FolderAccess::Failed, FolderAccess::Ready}, true},
     {"LastingFailure", {FolderAccess::Ready, FolderAccess::Failed, FolderAccess::Failed}, false},
-    {"NotReadyIsNotRetried", {FolderAccess::Ready, FolderAccess::NotReady, FolderAccess::Ready}, false},
+    {"NotReadyIsNotRetried",
+     {FolderAccess::Ready, FolderAccess::NotReady, FolderAccess::Ready},
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, Form1DriveRetry, ::testing::ValuesIn(RetryCases), CaseName());

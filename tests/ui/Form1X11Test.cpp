@@ -1,17 +1,15 @@
 // Runs on a real X server (xvfb-run): the window as a window system places it.
 
-#include "ui/Form1.h"
 #include "tests/support/TestHost.h"
+#include "ui/Form1.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
