@@ -1,11 +1,11 @@
 // SystemHost: file and folder operations that need nothing of one OS.
 
+#include "host/AtomicWrite.h"
 #include "host/AudioProbe.h"
 #include "host/SystemHost.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 FolderAccess SystemHost::folderAccess(const QString& folder) const
 {
@@ -33,17 +33,7 @@ Result<void> SystemHost::renameFile(const QString& from, const QString& to)
 
 Result<void> SystemHost::saveFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Failure{reason};
-    }
-    if (!file.commit())
-        return Failure{file.errorString()};
-    return {};
+    return writeFileAtomically(path, bytes);
 }
 
 bool SystemHost::exists(const QString& path) const

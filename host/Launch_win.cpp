@@ -1,5 +1,6 @@
 // SystemHost: starting programs and batch files on Windows.
 
+#include "host/BatchCommand.h"
 #include "host/SystemHost.h"
 
 #include <windows.h>
@@ -20,21 +21,10 @@ Result<void> SystemHost::startDetached(const QString& program, const QStringList
     return {};
 }
 
-Result<std::unique_ptr<ChildProcess>> SystemHost::startBatch(const QString& batchFile,
-                                                             const QString& workingFolder)
+BatchCommand batchCommand(const QString& batchFile)
 {
-    auto child = std::make_unique<ChildProcess>();
-    QProcess& process = child->process();
-    process.setProgram(qEnvironmentVariable("ComSpec", QStringLiteral("cmd.exe")));
-    process.setArguments({QStringLiteral("/c"), batchFile});
-    process.setWorkingDirectory(workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    prepareConsole(process);
-    process.start();
-    if (!process.waitForStarted(30000))
-        return Failure{process.errorString()};
-    showConsole(*child);
-    return Result<std::unique_ptr<ChildProcess>>(std::move(child));
+    return {qEnvironmentVariable("ComSpec", QStringLiteral("cmd.exe")),
+            {QStringLiteral("/c"), batchFile}};
 }
 
 void SystemHost::prepareConsole(QProcess& process)

@@ -1,5 +1,7 @@
 #include "host/RenameJournal.h"
 
+#include "host/AtomicWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <utility>
 
@@ -88,17 +89,5 @@ template <typename Change> Result<void> RenameJournal::update(Change change)
     if (!list)
         return Failure{list.reason()};
     change(*list);
-    // QSaveFile renames a complete, flushed and synced copy into place.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{file.errorString()};
-    const QByteArray bytes = serialise(*list);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Failure{reason};
-    }
-    if (!file.commit())
-        return Failure{file.errorString()};
-    return {};
+    return writeFileAtomically(m_filePath, serialise(*list));
 }
