@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <filesystem>
 
 QList<Volume> SystemHost::volumes() const
 {
@@ -41,7 +42,11 @@ bool SystemHost::sameFile(const QString& a, const QString& b) const
 {
     const QFileInfo first(a);
     const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first == second;
+    if (first.exists() && second.exists()) {
+        // The same device and inode: other spellings, symbolic and hard links alike.
+        std::error_code error;
+        return std::filesystem::equivalent(first.filesystemAbsoluteFilePath(),
+                                           second.filesystemAbsoluteFilePath(), error);
+    }
     return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }

@@ -146,8 +146,9 @@ public:
 
     // Whether anything (file or folder) is there.
     virtual bool exists(const QString& path) const = 0;
-    // Whether two paths name the same file: the same existing file, or the
-    // same path where either does not exist yet.
+    // Whether two paths name the same file: the same existing file however it
+    // is reached (links included), or the same path where either does not
+    // exist yet.
     virtual bool sameFile(const QString& a, const QString& b) const = 0;
 
     // Starts `program` with `arguments`, no shell, no window, without waiting.

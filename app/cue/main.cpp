@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -90,18 +89,11 @@ bool writeOut(const QByteArray& bytes)
     return false;
 }
 
-// Whether two paths name one file, however it is reached (links included).
-bool sameFile(const QString& a, const QString& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(QFileInfo(a).filesystemAbsoluteFilePath(),
-                                       QFileInfo(b).filesystemAbsoluteFilePath(), error);
-}
-
 // Why the sheet must not be saved as `output`; empty when it may. Saving
 // replaces a file whole, so a device or pipe would become a plain file and a
 // file the sheet lists would be lost.
-QString refusal(const QString& output, const ComposedFolder& composed, const QString& folder)
+QString refusal(const QString& output, const ComposedFolder& composed, const QString& folder,
+                const Host& host)
 {
     const QFileInfo target(output);
     if (target.exists() && !target.isFile()) {
@@ -112,7 +104,7 @@ QString refusal(const QString& output, const ComposedFolder& composed, const QSt
     for (int k = 0; k < composed.tracks.AudioTotal; ++k)
         listed.append(composed.tracks.AudioNames[k]);
     for (const QString& name : listed) {
-        if (sameFile(output, joinPath(folder, name))) {
+        if (host.sameFile(output, joinPath(folder, name))) {
             return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")
                 .arg(output, name);
         }
@@ -182,7 +174,7 @@ int main(int argc, char* argv[])
     }
 
     if (output) {
-        const QString why = refusal(*output, *composed, current);
+        const QString why = refusal(*output, *composed, current, host);
         if (!why.isEmpty()) {
             ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
             return NotMade;
