@@ -123,7 +123,8 @@ struct CdAudioSource::Decoding
 
     qint64 channels() const { return info.channels; }
 
-    // Uniform in [0, 1); a fixed seed, so that one file always converts to the same bytes.
+    // Evenly spread between 0 and 1. The seed is fixed, so one file always
+    // converts to the same bytes.
     double uniform()
     {
         noise ^= noise << 13;

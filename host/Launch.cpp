@@ -1,8 +1,22 @@
-// SystemHost: starting a batch file, the same on every system but for its
-// interpreter.
+// SystemHost: starting programs and batch files, the same on every system
+// but for the few steps each OS's Launch file takes.
 
-#include "host/BatchCommand.h"
+#include "host/LaunchSteps.h"
 #include "host/SystemHost.h"
+
+Result<void> SystemHost::startDetached(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    keepWithoutWindow(process);
+    if (!process.startDetached())
+        return Failure{process.errorString()};
+    return {};
+}
 
 Result<std::unique_ptr<ChildProcess>> SystemHost::startBatch(const QString& batchFile,
                                                              const QString& workingFolder)

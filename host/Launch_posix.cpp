@@ -1,21 +1,13 @@
 // SystemHost: starting programs and batch files on POSIX hosts.
 
-#include "host/BatchCommand.h"
+#include "host/LaunchSteps.h"
 #include "host/SystemHost.h"
 
 #include <cstdio>
 
-Result<void> SystemHost::startDetached(const QString& program, const QStringList& arguments,
-                                       const QString& workingFolder)
+void keepWithoutWindow(QProcess& process)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
-        return Failure{process.errorString()};
-    return {};
+    Q_UNUSED(process);
 }
 
 BatchCommand batchCommand(const QString& batchFile)
