@@ -1,5 +1,6 @@
 // SystemHost: starting programs and batch files on POSIX hosts.
 
+#include "host/BatchInterpreter.h"
 #include "host/LaunchSteps.h"
 #include "host/SystemHost.h"
 
@@ -8,6 +9,11 @@
 void keepWithoutWindow(QProcess& process)
 {
     Q_UNUSED(process);
+}
+
+bool batchFilesRunInCmd()
+{
+    return false;
 }
 
 BatchCommand batchCommand(const QString& batchFile)

@@ -1,5 +1,6 @@
 // SystemHost: starting programs and batch files on Windows.
 
+#include "host/BatchInterpreter.h"
 #include "host/LaunchSteps.h"
 #include "host/SystemHost.h"
 
@@ -10,6 +11,11 @@ void keepWithoutWindow(QProcess& process)
     // A console program started from the window must not open a console of its own.
     process.setCreateProcessArgumentsModifier(
         [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
+}
+
+bool batchFilesRunInCmd()
+{
+    return true;
 }
 
 BatchCommand batchCommand(const QString& batchFile)

@@ -1,6 +1,6 @@
 #include "host/QtHost.h"
 
-#include "host/ConsoleWindow.h"
+#include "host/ConsoleLaunch.h"
 #include "host/FileFilter.h"
 #include "host/SystemWaveAudio.h"
 
@@ -9,10 +9,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -55,24 +51,12 @@ FileDialogResult QtHost::showFileDialog(const FileDialogRequest& request)
 
 void QtHost::prepareConsole(QProcess& process)
 {
-#ifdef Q_OS_WIN
-    // The command interpreter's own console, in front.
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NEW_CONSOLE; });
-#else
-    process.setProcessChannelMode(QProcess::MergedChannels);
-#endif
+    prepareConsoleWindow(process);
 }
 
 void QtHost::showConsole(ChildProcess& child)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(child);
-#else
-    auto* console = new ConsoleWindow(child, QStringLiteral("fileren.bat"));
-    console->show();
-    console->raise();
-#endif
+    showConsoleWindow(child);
 }
 
 std::unique_ptr<WaveAudio> QtHost::createWaveAudio()

@@ -1,12 +1,10 @@
 #include "tools/HostFlavour.h"
 
+#include "host/BatchInterpreter.h"
+
 HostFlavour currentHostFlavour()
 {
-#ifdef Q_OS_WIN
-    return HostFlavour::Windows;
-#else
-    return HostFlavour::Posix;
-#endif
+    return batchFilesRunInCmd() ? HostFlavour::Windows : HostFlavour::Posix;
 }
 
 QChar separatorOf(HostFlavour flavour)
