@@ -2,7 +2,6 @@
 // shows the batch's merged output.
 
 #include "host/ConsoleLaunch.h"
-
 #include "host/ConsoleWindow.h"
 
 #include <QProcess>

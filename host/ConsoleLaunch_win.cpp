@@ -4,7 +4,6 @@
 #include "host/ConsoleLaunch.h"
 
 #include <QProcess>
-
 #include <windows.h>
 
 void prepareConsoleWindow(QProcess& process)

@@ -210,9 +210,16 @@ TEST_P(BadName, WarnsAndMakesNoSheet)
 }
 
 const BadNameCase BadNameCases[] = {
+#ifdef Q_OS_WIN
+    // Windows allows no quote or line break in a name, but a name may hold
+    // what no ANSI code page can, and sheets are written in the ANSI one.
+    {"OutsideTheCodePage", QStringLiteral("song \U0001F3B5.wav"),
+     QStringLiteral("song \U0001F3B5.wav")},
+#else
     {"QuoteInAudio", QStringLiteral("say \"hi\".wav"), QStringLiteral("say \"hi\".wav")},
     {"LineFeedInAudio", QStringLiteral("two\nlines.mp3"), QStringLiteral("two\\nlines.mp3")},
     {"CarriageReturnInImage", QStringLiteral("a\rb.iso"), QStringLiteral("a\\rb.iso")},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, BadName, ::testing::ValuesIn(BadNameCases), CaseName());

@@ -80,7 +80,9 @@ const ScanCase ScanCases[] = {
      "GAME.ISO",
      {"TRACK02.WAV", "Track03.Mp3"}},
     {"FirstImageIgnoresLetterCase", {"b.iso", "C.iso", "A.iso"}, {}, "A.iso", {}},
+#ifndef Q_OS_WIN // where names differ in case alone
     {"SameNameInTwoCasesTakesTheOrdinalFirst", {"game.iso", "GAME.iso"}, {}, "GAME.iso", {}},
+#endif
     {"HiddenFilesAndFoldersLeftOut",
      {".hidden.iso", "game.raw", ".x.wav", "song.mp3"},
      {"x.wav", "disc.iso"},

@@ -1,11 +1,10 @@
 #include "tests/support/CaseName.h"
+#include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,18 +178,17 @@ class AudioProbeEncoded : public ::testing::TestWithParam<EncodedCase>
 // Encodes `source` to `target` with lame or sox; false when the tool is missing.
 bool encode(const EncodedCase& c, const QString& source, const QString& target)
 {
-    const QString tool = QStandardPaths::findExecutable(QString::fromUtf8(c.tool));
-    if (tool.isEmpty())
+    const QString tool = QString::fromUtf8(c.tool);
+    if (!fixtureToolInstalled(tool))
         return false;
     QStringList arguments;
     if (QLatin1String(c.tool) == QLatin1String("lame"))
         arguments << QStringLiteral("--quiet") << c.options << source << target;
     else
         arguments << source << c.options << target;
-    QProcess process;
-    process.start(tool, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const ToolRun run = runFixtureTool(tool, arguments);
+    EXPECT_TRUE(run.ran) << run.error.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     return true;
 }
 
@@ -303,16 +301,16 @@ INSTANTIATE_TEST_SUITE_P(Encoders, AudioProbeEncoded, ::testing::ValuesIn(Encode
 // of the length, made from the first frame's bit rate; every frame counts.
 TEST(AudioProbeFile, VbrWithoutXingHeaderCountsEveryFrame)
 {
-    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
-    if (lame.isEmpty())
+    const QString lame = QStringLiteral("lame");
+    if (!fixtureToolInstalled(lame))
         GTEST_SKIP() << "lame is not installed";
     TempFolder folder;
     const QString source =
         writeAudio(folder, "source.wav", {TestAudio::WavPcm16, 44100, 2, 5 * 44100});
     const QString tagged = folder.path("tagged.mp3");
     const QString bare = folder.path("bare.mp3");
-    ASSERT_EQ(QProcess::execute(lame, {"--quiet", "-V", "2", source, tagged}), 0);
-    ASSERT_EQ(QProcess::execute(lame, {"--quiet", "-t", "-V", "2", source, bare}), 0);
+    ASSERT_EQ(runFixtureTool(lame, {"--quiet", "-V", "2", source, tagged}).exitCode, 0);
+    ASSERT_EQ(runFixtureTool(lame, {"--quiet", "-t", "-V", "2", source, bare}).exitCode, 0);
 
     // The same frames, without the Xing frame; its count is at bytes 44..47.
     const QByteArray head = readWhole(tagged).left(48);

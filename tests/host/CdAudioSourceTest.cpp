@@ -3,10 +3,10 @@
 #include "host/Mp3Length.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
+#include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -67,8 +67,25 @@ struct ToneCase
     const char* name;
     const char* file;
     std::function<void(const QString& path)> make;
-    bool sameChannels; // a mono source gives two equal channels
+    bool sameChannels;   // a mono source gives two equal channels
+    int needsFormat = 0; // the major format the library must read, where not built in
 };
+
+// Whether this build's libsndfile reads `major` (FLAC and Ogg come from
+// outside libraries, which a build may leave out).
+bool libraryReads(int major)
+{
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        if (info.format == major)
+            return true;
+    }
+    return false;
+}
 
 class CdAudioTone : public ::testing::TestWithParam<ToneCase>
 {
@@ -79,6 +96,8 @@ class CdAudioTone : public ::testing::TestWithParam<ToneCase>
 TEST_P(CdAudioTone, KeepsLengthAndPitch)
 {
     const ToneCase& c = GetParam();
+    if (c.needsFormat && !libraryReads(c.needsFormat))
+        GTEST_SKIP() << "this build's libsndfile does not read " << c.file;
     TempFolder folder;
     const QString path = folder.path(QString::fromLatin1(c.file));
     c.make(path);
@@ -100,10 +119,12 @@ const ToneCase ToneCases[] = {
     {"Bits24", "a.wav", [](const QString& p) { writeSine(p, 44100, 2, 24, 4); }, false},
     {"Float32", "a.wav", [](const QString& p) { writeSine(p, 44100, 2, 32, 4, 0, true); }, false},
     {"Extensible", "a.wav", [](const QString& p) { writeExtensibleSine(p, 4); }, false},
-    {"Flac96kMono24", "a.flac", [](const QString& p) { writeSine(p, 96000, 1, 24, 4); }, true},
+    {"Flac96kMono24", "a.flac", [](const QString& p) { writeSine(p, 96000, 1, 24, 4); }, true,
+     SF_FORMAT_FLAC},
     {"Aiff32k", "a.aiff", [](const QString& p) { writeSine(p, 32000, 2, 16, 4); }, false},
     {"Mp3", "a.mp3", [](const QString& p) { writeSineMp3(p, 4); }, false},
-    {"OggVorbis", "a.ogg", [](const QString& p) { writeSine(p, 44100, 2, 16, 4); }, false},
+    {"OggVorbis", "a.ogg", [](const QString& p) { writeSine(p, 44100, 2, 16, 4); }, false,
+     SF_FORMAT_OGG},
     {"Opus", "a.opus",
      [](const QString& p) {
          writeWithLibrary(
@@ -114,7 +135,7 @@ const ToneCase ToneCases[] = {
              },
              4 * 48000);
      },
-     false},
+     false, SF_FORMAT_OGG},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, CdAudioTone, ::testing::ValuesIn(ToneCases), CaseName());
@@ -151,7 +172,7 @@ class CdAudioMp3 : public ::testing::TestWithParam<Mp3Case>
 TEST_P(CdAudioMp3, HoldsTheLengthTheDiscCheckReports)
 {
     const Mp3Case& c = GetParam();
-    if (QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty())
+    if (!fixtureToolInstalled(QStringLiteral("lame")))
         GTEST_SKIP() << "lame is not installed";
     TempFolder folder;
     const QString source = folder.path("source.wav");

@@ -39,7 +39,12 @@ TEST(FolderListing, OrdinaryFilesByExtensionInStableOrder)
     ASSERT_TRUE(result) << result.reason().toStdString();
     const std::vector<QStringList>& listed = *result;
     ASSERT_EQ(listed.size(), 3u);
+#ifdef Q_OS_WIN
+    // Names that differ in case alone are one file here.
+    EXPECT_EQ(listed[0], (QStringList{"a.wav", "b.wav", "C.WAV"}));
+#else
     EXPECT_EQ(listed[0], (QStringList{"A.wav", "a.wav", "b.wav", "C.WAV"}));
+#endif
     EXPECT_EQ(listed[1], QStringList{"x.Mp3"});
     EXPECT_TRUE(listed[2].isEmpty());
 }
@@ -142,8 +147,11 @@ TEST(FolderListing, NonAsciiNamesRoundTrip)
         host.listFolder(folder.path(), {QStringLiteral("wav")});
     ASSERT_TRUE(listed);
     ASSERT_EQ((*listed)[0], QStringList{name});
-    EXPECT_TRUE(isFaithfulName(name));
     EXPECT_TRUE(host.fileLength(joinPath(folder.path(), (*listed)[0][0])));
+#ifndef Q_OS_WIN
+    // A UTF-8 locale holds every name (an ANSI code page need not).
+    EXPECT_TRUE(isFaithfulName(name));
+#endif
 }
 
 #ifndef Q_OS_WIN

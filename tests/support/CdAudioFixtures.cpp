@@ -1,7 +1,8 @@
 #include "tests/support/CdAudioFixtures.h"
 
+#include "tests/support/FixtureTool.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QtEndian>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -9,23 +10,18 @@
 QByteArray runTool(const QString& program, const QStringList& arguments,
                    const QString& workingFolder, int* exitCode)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << program.toStdString() << " did not run (scripts/install-deps.sh): "
-                      << process.errorString().toStdString();
+    const ToolRun run = runFixtureTool(program, arguments, workingFolder);
+    if (!run.ran) {
+        ADD_FAILURE() << program.toStdString()
+                      << " did not run (scripts/install-deps.sh): " << run.error.toStdString();
         return {};
     }
-    const QByteArray output = process.readAll();
     if (exitCode)
-        *exitCode = process.exitCode();
-    else if (process.exitCode() != 0)
+        *exitCode = run.exitCode;
+    else if (run.exitCode != 0)
         ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
-                      << " exited " << process.exitCode() << ": " << output.toStdString();
-    return output;
+                      << " exited " << run.exitCode << ": " << run.output.toStdString();
+    return run.output;
 }
 
 void writeSine(const QString& path, int rate, int channels, int bits, double seconds,

@@ -3,7 +3,9 @@
 # pellidor-cue.exe under WINE writes the same sheet and the same disc report
 # (--check: lengths and formats, so MP3 decoding too) as the Linux build, for
 # folders and files named with characters shells and cmd treat specially, and
-# for a folder that is a drive's root.
+# for a folder that is a drive's root. Each writes names in its system's own
+# encoding (Windows: the ANSI code page, which its burning programs read), so
+# the Linux output is compared once turned into that code page.
 set -euo pipefail
 wine_run=$1 windows=$2 linux=$3
 work=$(mktemp -d)
@@ -13,6 +15,11 @@ trap 'rm -rf "$work"; rm -f "$drive"' EXIT
 cp "$windows" "$work/pellidor-cue-win.exe"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+acp=$("$wine_run" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+  tr -d '\r' | awk '$1 == "ACP" { print $3 }')
+[ -n "$acp" ] || { echo "FAIL cannot read Wine's ANSI code page"; exit 1; }
+in_ansi() { iconv -f UTF-8 -t "CP$acp" "$1" >"$1.ansi" && mv "$1.ansi" "$1"; }
 
 # A disc: a data image, two WAV tracks (one 48 kHz, which the check reports)
 # and an MP3 track, each name holding $2.
@@ -49,6 +56,7 @@ compare() { # label, linux args..., --, windows args...
   if [ "${linux_args[0]}" = --check ]; then
     sed -i '1{/^Disc check of /d}' "$work/linux.out" "$work/win.out"
   fi
+  in_ansi "$work/linux.out"
   if [ $status_l -ne $status_w ]; then
     echo "FAIL $label: exit $status_w on Windows, $status_l on Linux"; failed=1
     cat "$work/win.err"
@@ -68,6 +76,7 @@ for name in "${folders[@]}"; do
   # The sheet saved with -o, beside the tracks.
   compare "[$name] -o" -o "$folder/linux.cue" "$folder" -- \
     -o "$(winpath "$folder")\\windows.cue" "$(winpath "$folder")"
+  in_ansi "$folder/linux.cue"
   if ! cmp -s "$folder/linux.cue" "$folder/windows.cue"; then
     echo "FAIL [$name] -o: the saved sheets differ"; failed=1
   fi

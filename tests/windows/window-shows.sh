@@ -7,9 +7,14 @@ wine_run=$1 program=$2
 if [ -z "${PELLIDOR_IN_XVFB:-}" ]; then
   PELLIDOR_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
+# Wine's desktop keeps the display of the program that started it: begin with
+# no other Wine program running (the test runs alone), and leave none behind.
+WINEPREFIX=$("$wine_run" --prefix)
+export WINEPREFIX
+wineserver -w
 "$wine_run" "$program" >/dev/null 2>&1 &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; wineserver -k || true' EXIT
 for _ in $(seq 120); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"Pellidor"'; then
     echo "ok   the window \"Pellidor\" is shown"
