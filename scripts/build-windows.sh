@@ -295,6 +295,9 @@ log "done: $out/bin ($(ls "$out/bin" | tr '\n' ' ')) and $out/pellidor-windows.z
 
 if [ $run_tests = 1 ]; then
   log "testing under Wine"
-  "$root/scripts/wine-run.sh" --prefix >/dev/null
-  ctest --test-dir "$windows" --output-on-failure -j"$jobs"
+  prefix=$("$root/scripts/wine-run.sh" --prefix)
+  status=0
+  ctest --test-dir "$windows" --output-on-failure -j"$jobs" || status=$?
+  WINEPREFIX=$prefix wineserver -k || true
+  exit $status
 fi

@@ -17,6 +17,17 @@ if [ "${1:-}" = --prefix ]; then
   echo "$WINEPREFIX"
   exit 0
 fi
+# Wine's own services start with a session's first program and keep its
+# output open while they run, so a test runner would wait on that program
+# until the session ends. Start each session here, on /dev/null, and keep it
+# a minute past its last program; the lock makes parallel callers wait for it.
+exec 9>"$WINEPREFIX/.session-lock"
+flock 9
+if wineserver -p60 </dev/null >/dev/null 2>&1; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
+flock -u 9
+exec 9>&-
 # GoogleTest's list of tests comes back with CR LF line ends, which CTest's
 # discovery would keep in every test's name.
 for arg in "$@"; do

@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <windows.h>
 
 namespace {
@@ -66,8 +65,8 @@ ToolRun runOnWineHost(const QString& program, const QStringList& arguments,
                 QStringLiteral(" || exit\n");
     line += shellQuoted(program);
     for (const QString& argument : arguments)
-        line += QLatin1Char(' ') + shellQuoted(isWindowsPath(argument) ? unixPath(argument)
-                                                                        : argument);
+        line +=
+            QLatin1Char(' ') + shellQuoted(isWindowsPath(argument) ? unixPath(argument) : argument);
     line += QStringLiteral(" >") + shellQuoted(unixPath(output)) + QStringLiteral(" 2>&1\n");
     // Written under another name and renamed, so a half-written code is never read.
     line += QStringLiteral("echo $? >") + shellQuoted(unixPath(status) + QStringLiteral(".new")) +

@@ -7,11 +7,12 @@ wine_run=$1 program=$2
 if [ -z "${PELLIDOR_IN_XVFB:-}" ]; then
   PELLIDOR_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
-# Wine's desktop keeps the display of the program that started it: begin with
-# no other Wine program running (the test runs alone), and leave none behind.
+# Wine's desktop keeps the display of the session's first program: end any
+# session (the test runs alone) so a new one starts on this display, and leave
+# none behind.
 WINEPREFIX=$("$wine_run" --prefix)
 export WINEPREFIX
-wineserver -w
+wineserver -k || true
 "$wine_run" "$program" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; wineserver -k || true' EXIT
