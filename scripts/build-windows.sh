@@ -288,7 +288,7 @@ cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
 
 # The folder a user gets: the three programs and the chime, nothing else.
 rm -rf "$out/bin"
-cmake --install "$windows" --prefix "$out" >/dev/null
+cmake --install "$windows" --prefix "$out" --strip >/dev/null
 rm -f "$out/pellidor-windows.zip"
 (cd "$out" && zip -qr pellidor-windows.zip bin)
 log "done: $out/bin ($(ls "$out/bin" | tr '\n' ' ')) and $out/pellidor-windows.zip"
