@@ -19,6 +19,10 @@ FileDialogResult ConsoleHost::showFileDialog(const FileDialogRequest& request)
 
 bool ConsoleHost::writeStandardOutput(const QByteArray& bytes)
 {
+    // A console window shows characters: the sheet's bytes, in the system's
+    // 8-bit encoding, are turned back into them.
+    if (isConsoleWindow(StandardStream::Output))
+        return writeConsoleWindow(StandardStream::Output, QString::fromLocal8Bit(bytes));
     // The sheet already carries its CR LF.
     useBinaryStandardOutput();
     const std::size_t size = static_cast<std::size_t>(bytes.size());
@@ -27,7 +31,16 @@ bool ConsoleHost::writeStandardOutput(const QByteArray& bytes)
 
 void ConsoleHost::writeStandardError(const QString& line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+    writeStandardErrorText(line + QLatin1Char('\n'));
+}
+
+void ConsoleHost::writeStandardErrorText(const QString& text)
+{
+    if (isConsoleWindow(StandardStream::Error)) {
+        writeConsoleWindow(StandardStream::Error, text);
+        return;
+    }
+    const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }

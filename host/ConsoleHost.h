@@ -12,7 +12,10 @@ public:
     int ShowNotice(const QString& text, int style, const QString& title) override;
     FileDialogResult showFileDialog(const FileDialogRequest& request) override;
 
-    // Writes bytes unchanged to standard output (no line-end translation on any host).
+    // Writes bytes unchanged to standard output (no line-end translation on
+    // any host); a console window gets them as the characters they encode.
     static bool writeStandardOutput(const QByteArray& bytes);
+    // A line, or text as it is (a progress bar redrawn after a CR).
     static void writeStandardError(const QString& line);
+    static void writeStandardErrorText(const QString& text);
 };

@@ -5,7 +5,6 @@
 #include "host/Interrupt.h"
 
 #include <QDir>
-#include <cstdio>
 
 namespace {
 
@@ -17,13 +16,6 @@ int prepareUsage(const QString& why)
     ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
     ConsoleHost::writeStandardError(QString::fromLatin1(PrepareUsage));
     return 2;
-}
-
-void writeRaw(const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
 }
 
 // One line a step where a log collects it; a bar redrawn in place where a
@@ -57,7 +49,7 @@ public:
                 .arg(QString(filled, QLatin1Char('#')), QString(Width - filled, QLatin1Char('-')))
                 .arg(percent, 3)
                 .arg(step);
-        writeRaw(line.leftJustified(qMax(m_width, line.size())));
+        ConsoleHost::writeStandardErrorText(line.leftJustified(qMax(m_width, line.size())));
         m_width = line.size();
         return true;
     }
@@ -65,7 +57,7 @@ public:
     void end()
     {
         if (m_bar && m_width > 0)
-            writeRaw(QStringLiteral("\n"));
+            ConsoleHost::writeStandardErrorText(QStringLiteral("\n"));
     }
 
 private:

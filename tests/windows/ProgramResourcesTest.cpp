@@ -7,7 +7,6 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <vector>
-
 #include <windows.h>
 
 namespace {
@@ -66,7 +65,6 @@ const ProgramCase ProgramCases[] = {
     {"CommandLine", PELLIDOR_CUE_EXE},
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(ProgramCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(ProgramCases), CaseName());
 
 } // namespace
