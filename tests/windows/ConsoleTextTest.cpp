@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 namespace {
@@ -33,7 +32,8 @@ TEST(ConsoleWindow, ShowsTheLettersOfSheetAndNotices)
 
     // A sheet arrives as bytes in the ANSI code page, as it is saved.
     const QString sheetLine = QStringLiteral("FILE \"Caf\u00e9 (Disc 1).iso\" BINARY");
-    ASSERT_TRUE(ConsoleHost::writeStandardOutput((sheetLine + QStringLiteral("\r\n")).toLocal8Bit()));
+    ASSERT_TRUE(
+        ConsoleHost::writeStandardOutput((sheetLine + QStringLiteral("\r\n")).toLocal8Bit()));
     // A notice may name what no 8-bit code page holds.
     const QString notice = QStringLiteral("Bad File Name: \u97f3\u697d.wav");
     ConsoleHost::writeStandardError(notice);
