@@ -34,4 +34,6 @@ tests/windows/iso2raw-same-bytes.sh "$wine_run" "$cross/bin/iso2raw.exe" "$host/
 echo "== fileren.bat in Wine's cmd"
 tests/windows/batch-under-cmd.sh "$wine_run" "$cross/bin/iso2raw.exe" "$host/bin/iso2raw.exe" \
   "$host/tests/pellidor_print_batch" || status=1
+# The Wine session would linger a minute.
+WINEPREFIX=$("$wine_run" --prefix) wineserver -k || true
 exit $status
