@@ -249,6 +249,17 @@ void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& fo
                      tracks.LeftOut.join(QStringLiteral(", "))));
     }
 
+    if (!tracks.OtherImages.isEmpty()) {
+        // An ISO left beside its RAW conversion is the common case: the sheet
+        // takes the ISO, which may not be the image meant.
+        report.addProblem(
+            DiscReport::Warning, 1,
+            QStringLiteral("The folder holds more than one image; the sheet uses %1 and leaves "
+                           "out %2. A disc has one data track: move the images you do not "
+                           "mean to burn out of the folder.")
+                .arg(tracks.DataImageName, tracks.OtherImages.join(QStringLiteral(", "))));
+    }
+
     QStringList unlisted;
     const Result<std::vector<QStringList>> listed =
         host.listFolder(folder, unlistedAudioExtensions());

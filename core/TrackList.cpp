@@ -29,6 +29,9 @@ bool TrackList::FillArray(const QString& folder)
         return false;
     }
 
+    OtherImages = isos + raws;
+    OtherImages.removeOne(DataImageName);
+
     LeftOut.clear();
     for (const QStringList* names : {&(*listed)[2], &(*listed)[3]}) {
         for (const QString& name : *names) {

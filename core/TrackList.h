@@ -34,6 +34,8 @@ public:
     qint16 AudioTotal = 100;
     // Audio names past the 98th, in the order the scan met them (WAV first).
     QStringList LeftOut;
+    // The folder's other images (ISO, then RAW), which no sheet can hold.
+    QStringList OtherImages;
 
 private:
     Host& m_host;

@@ -18,9 +18,9 @@ namespace {
 // gives no answer.
 int playbackStreams()
 {
-    const ToolRun run = runFixtureTool(QStringLiteral("pactl"), {QStringLiteral("list"),
-                                                                 QStringLiteral("short"),
-                                                                 QStringLiteral("sink-inputs")});
+    const ToolRun run =
+        runFixtureTool(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                 QStringLiteral("sink-inputs")});
     if (!run.ran || run.exitCode != 0)
         return -1;
     const QByteArray listing = run.output.trimmed();
@@ -54,8 +54,8 @@ TEST(WinWaveAudio, ChimePlays)
 TEST(WinWaveAudio, PlaysWithoutWaitingAndStopsOnClose)
 {
     TempFolder folder;
-    const QString path = writeAudio(folder, QStringLiteral("long.wav"),
-                                     {TestAudio::WavPcm16, 44100, 2, 20 * 44100});
+    const QString path =
+        writeAudio(folder, QStringLiteral("long.wav"), {TestAudio::WavPcm16, 44100, 2, 20 * 44100});
     WinWaveAudio audio;
     audio.open(path);
     QElapsedTimer timer;
