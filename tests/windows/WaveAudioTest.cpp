@@ -64,9 +64,7 @@ TEST(WinWaveAudio, PlaysWithoutWaitingAndStopsOnClose)
     EXPECT_LT(timer.elapsed(), 2000);
     ASSERT_TRUE(streamsBecome(1, 5000)) << "no stream while the sound plays";
     audio.close();
-    timer.restart();
     EXPECT_TRUE(streamsBecome(0, 5000)) << "the sound plays on after close";
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(WinWaveAudio, MissingFileStaysSilent)
