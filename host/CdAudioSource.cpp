@@ -123,8 +123,8 @@ struct CdAudioSource::Decoding
 
     qint64 channels() const { return info.channels; }
 
-    // Evenly spread between 0 and 1. The seed is fixed, so one file always
-    // converts to the same bytes.
+    // A number in [0, 1) from a xorshift generator; its fixed seed makes one
+    // file always convert to the same bytes.
     double uniform()
     {
         noise ^= noise << 13;

@@ -139,46 +139,65 @@ sndfile_key=sndfile-$(src_version libsndfile)-$(printf '%s\n' "$sndfile_versions
   "$toolchain_hash" "${sndfile_flags[@]}" | short_hash)
 sndfile_prefix=$cache/$sndfile_key
 
-build_autotools() { # source folder, extra configure flags...
-  local src=$1
-  shift
+# Builds a third-party library once: runs the function $3 (given the prefix
+# and a scratch folder) into $cache/$1, its output in $cache/$1.log, and marks
+# the prefix done, so later runs reuse it.
+build_cached() { # key, what, function
+  local key=$1 what=$2 build=$3
+  local prefix=$cache/$key work=$cache/work-$1
+  [ -f "$prefix/.done" ] && return
+  log "building $what for Windows into $prefix"
+  rm -rf "$prefix" "$work"
+  mkdir -p "$prefix" "$work"
+  "$build" "$prefix" "$work" >"$cache/$key.log" 2>&1 || {
+    log "$what build failed; see $cache/$key.log"
+    tail -n 40 "$cache/$key.log" >&2
+    exit 1
+  }
+  touch "$prefix/.done"
+  rm -rf "$work"
+}
+
+# CMAKE_TARGET, when set, names the one target to build (all by default).
+cmake_library() { # source, prefix, work, extra flags...
+  local src=$1 prefix=$2 work=$3 target=()
+  shift 3
+  [ -n "${CMAKE_TARGET:-}" ] && target=(--target "$CMAKE_TARGET")
+  "${nice[@]}" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+    "${nice[@]}" cmake --build "$work/build" --parallel "$jobs" "${target[@]}" &&
+    cmake --install "$work/build"
+}
+
+build_autotools() { # source folder, prefix, extra configure flags...
+  local src=$1 prefix=$2
+  shift 2
   (cd "$src" &&
-    "${nice[@]}" ./configure -q --host=$triplet --prefix="$sndfile_prefix" \
+    "${nice[@]}" ./configure -q --host=$triplet --prefix="$prefix" \
       --disable-shared --enable-static "$@" &&
     "${nice[@]}" make -j"$jobs" &&
     make install)
 }
 
-if [ ! -f "$sndfile_prefix/.done" ]; then
-  log "building libsndfile, mpg123 and lame for Windows into $sndfile_prefix"
-  work=$cache/work-$sndfile_key
-  rm -rf "$sndfile_prefix" "$work"
-  mkdir -p "$work"
-  {
-    src=$(fetch_source lame "$work/lame")
-    # Debian's patches touch the autotools inputs; what they add (a .pc file,
-    # a flag x86-64 has anyway) is not needed here, so keep the shipped outputs.
-    find "$src" -name Makefile.in -o -name configure -o -name aclocal.m4 -o -name config.h.in |
-      xargs touch
-    build_autotools "$src" --disable-frontend --disable-decoder
-    src=$(fetch_source mpg123 "$work/mpg123")
-    build_autotools "$src" --with-audio=dummy --with-default-audio=dummy --disable-modules
-    src=$(fetch_source libsndfile "$work/libsndfile")
-    PKG_CONFIG_LIBDIR=$sndfile_prefix/lib/pkgconfig "${nice[@]}" cmake -S "$src" -B "$work/build" \
-      -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$sndfile_prefix" \
-      -DCMAKE_FIND_ROOT_PATH="$sndfile_prefix" "${sndfile_flags[@]}" &&
-      "${nice[@]}" cmake --build "$work/build" --parallel "$jobs" &&
-      cmake --install "$work/build"
-  } >"$cache/$sndfile_key.log" 2>&1 || {
-    log "libsndfile build failed; see $cache/$sndfile_key.log"
-    tail -n 40 "$cache/$sndfile_key.log" >&2
-    exit 1
-  }
+# Each step ends the build on failure (set -e does not hold inside `||`).
+build_sndfile() { # prefix, work
+  local prefix=$1 work=$2 src
+  src=$(fetch_source lame "$work/lame") || return
+  # Debian's patches touch the autotools inputs; what they add (a .pc file,
+  # a flag x86-64 has anyway) is not needed here, so keep the shipped outputs.
+  find "$src" -name Makefile.in -o -name configure -o -name aclocal.m4 -o -name config.h.in |
+    xargs touch
+  build_autotools "$src" "$prefix" --disable-frontend --disable-decoder || return
+  src=$(fetch_source mpg123 "$work/mpg123") || return
+  build_autotools "$src" "$prefix" --with-audio=dummy --with-default-audio=dummy \
+    --disable-modules || return
+  src=$(fetch_source libsndfile "$work/libsndfile") || return
+  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig cmake_library "$src" "$prefix" "$work" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" "${sndfile_flags[@]}" || return
   grep -q 'HAVE_MPEG 1\|ENABLE_MPEG.*ON' "$work/build/CMakeCache.txt" "$work/build/src/config.h" ||
-    { log "libsndfile was configured without MP3"; exit 1; }
-  touch "$sndfile_prefix/.done"
-  rm -rf "$work"
-fi
+    { echo "libsndfile was configured without MP3"; return 1; }
+}
+build_cached "$sndfile_key" "libsndfile, mpg123 and lame" build_sndfile
 log "libsndfile: $sndfile_prefix"
 
 # --- libsoxr, which resamples audio that is not at 44.1 kHz ---------------------
@@ -189,73 +208,40 @@ soxr_flags=(
 soxr_key=soxr-$(src_version libsoxr)-$(printf '%s\n' "$cc_version" "$toolchain_hash" \
   "${soxr_flags[@]}" | short_hash)
 soxr_prefix=$cache/$soxr_key
-if [ ! -f "$soxr_prefix/.done" ]; then
-  log "building libsoxr for Windows into $soxr_prefix"
-  work=$cache/work-$soxr_key
-  rm -rf "$soxr_prefix" "$work"
-  mkdir -p "$work"
-  {
-    src=$(fetch_source libsoxr "$work/libsoxr")
-    "${nice[@]}" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_INSTALL_PREFIX="$soxr_prefix" "${soxr_flags[@]}" &&
-      "${nice[@]}" cmake --build "$work/build" --parallel "$jobs" &&
-      cmake --install "$work/build"
-  } >"$cache/$soxr_key.log" 2>&1 || {
-    log "libsoxr build failed; see $cache/$soxr_key.log"
-    tail -n 40 "$cache/$soxr_key.log" >&2
-    exit 1
-  }
-  touch "$soxr_prefix/.done"
-  rm -rf "$work"
-fi
+build_soxr() { # prefix, work
+  local src
+  src=$(fetch_source libsoxr "$2/libsoxr") && cmake_library "$src" "$1" "$2" "${soxr_flags[@]}"
+}
+build_cached "$soxr_key" libsoxr build_soxr
 
 # --- libcue, the tests' independent reader of cue sheets -----------------------
 libcue_key=libcue-$(src_version libcue)-$(printf '%s\n' "$cc_version" "$toolchain_hash" | short_hash)
 libcue_prefix=$cache/$libcue_key
-if [ ! -f "$libcue_prefix/.done" ]; then
-  log "building libcue for Windows into $libcue_prefix"
-  work=$cache/work-$libcue_key
-  rm -rf "$libcue_prefix" "$work"
-  mkdir -p "$work"
-  {
-    src=$(fetch_source libcue "$work/libcue")
-    "${nice[@]}" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_INSTALL_PREFIX="$libcue_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF &&
-      "${nice[@]}" cmake --build "$work/build" --parallel "$jobs" --target cue &&
-      cmake --install "$work/build"
-  } >"$cache/$libcue_key.log" 2>&1 || {
-    log "libcue build failed; see $cache/$libcue_key.log"
-    tail -n 40 "$cache/$libcue_key.log" >&2
-    exit 1
-  }
-  touch "$libcue_prefix/.done"
-  rm -rf "$work"
-fi
+build_libcue() { # prefix, work
+  local src
+  src=$(fetch_source libcue "$2/libcue") &&
+    CMAKE_TARGET=cue cmake_library "$src" "$1" "$2" -DCMAKE_BUILD_TYPE=Release \
+      -DBUILD_SHARED_LIBS=OFF
+}
+build_cached "$libcue_key" libcue build_libcue
 
 # --- Qt -----------------------------------------------------------------------
-if [ ! -f "$qt_prefix/.done" ]; then
-  log "building Qt $qt_version for Windows into $qt_prefix (long; runs at nice 19)"
-  work=$cache/work-$qt_key
-  src=$(fetch_source qt6-base "$work/src")
-  rm -rf "$work/build" "$qt_prefix"
-  mkdir -p "$work/build" "$qt_prefix"
+build_qt() { # prefix, work
+  local prefix=$1 work=$2 src
+  src=$(fetch_source qt6-base "$work/src") || return
+  mkdir -p "$work/build"
   # Qt's own toolchain file loads this one by path: keep it with the prefix.
-  cp "$toolchain" "$qt_prefix/MinGW-w64.cmake"
+  cp "$toolchain" "$prefix/MinGW-w64.cmake"
   # An empty pkg-config path keeps the build host's libraries out of the cross build.
   mkdir -p "$work/no-pkgconfig"
   (cd "$work/build" && export PKG_CONFIG_LIBDIR=$work/no-pkgconfig &&
-    "${nice[@]}" "$src/configure" -prefix "$qt_prefix" "${qt_flags[@]}" \
-      -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/MinGW-w64.cmake" \
+    "${nice[@]}" "$src/configure" -prefix "$prefix" "${qt_flags[@]}" \
+      -- -DCMAKE_TOOLCHAIN_FILE="$prefix/MinGW-w64.cmake" \
       -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" &&
     "${nice[@]}" cmake --build . --parallel "$jobs" &&
-    cmake --install .) >"$cache/$qt_key.log" 2>&1 || {
-    log "Qt build failed; see $cache/$qt_key.log"
-    tail -n 40 "$cache/$qt_key.log" >&2
-    exit 1
-  }
-  touch "$qt_prefix/.done"
-  rm -rf "$work"
-fi
+    cmake --install .)
+}
+build_cached "$qt_key" "Qt $qt_version (long; runs at nice 19)" build_qt
 log "Qt: $qt_prefix"
 [ $third_party_only = 1 ] && exit 0
 

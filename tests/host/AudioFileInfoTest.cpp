@@ -245,11 +245,12 @@ TEST_P(AudioProbeEncoded, LengthIsWhatLibsndfileDecodes)
 }
 
 const QStringList Cbr128 = {QStringLiteral("-b"), QStringLiteral("128")};
+const QStringList Cbr128WithoutTag = QStringList{QStringLiteral("-t")} + Cbr128;
 
 const EncodedCase EncodedCases[] = {
     {"LameCbr", "lame", Cbr128, 44100, 2, 44100, 2},
     {"LameVbr", "lame", {"-V", "2"}, 44100, 2, 44100, 2},
-    {"LameCbrWithoutTag", "lame", {"-t", "-b", "128"}, 44100, 2, 44100, 2},
+    {"LameCbrWithoutTag", "lame", Cbr128WithoutTag, 44100, 2, 44100, 2},
     {"LameMonoMpeg2At22kHz", "lame", {"-b", "32"}, 22050, 1, 22050, 1},
     {"LameMpeg2At22kHzWithoutTag", "lame", {"-t", "-b", "64"}, 22050, 2, 22050, 2},
     {"LameMpeg25At8kHz", "lame", {"--resample", "8", "-b", "24"}, 44100, 2, 8000, 2},
@@ -272,22 +273,10 @@ const EncodedCase EncodedCases[] = {
     {"Id3v1AtEnd", "lame", {"-b", "128", "--id3v1-only", "--tt", "Title"}, 44100, 2, 44100, 2},
     {"XingWithoutLameFields", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::BlankLameFields},
     {"DamagedFrame", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::FlipMiddle},
-    {"DamagedFrameWithoutTag",
-     "lame",
-     {"-t", "-b", "128"},
-     44100,
-     2,
-     44100,
-     2,
+    {"DamagedFrameWithoutTag", "lame", Cbr128WithoutTag, 44100, 2, 44100, 2,
      EncodedCase::FlipMiddle},
     {"CutLastFrame", "lame", Cbr128, 44100, 2, 44100, 2, EncodedCase::CutLastFrame},
-    {"CutLastFrameWithoutTag",
-     "lame",
-     {"-t", "-b", "128"},
-     44100,
-     2,
-     44100,
-     2,
+    {"CutLastFrameWithoutTag", "lame", Cbr128WithoutTag, 44100, 2, 44100, 2,
      EncodedCase::CutLastFrame},
     {"SoxCbr", "sox", {"-C", "128"}, 44100, 2, 44100, 2},
     {"SoxVbr", "sox", {"-C", "-4.2"}, 44100, 2, 44100, 2},
