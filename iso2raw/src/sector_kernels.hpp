@@ -5,11 +5,14 @@
 // and chosen at run time. Not part of the library's interface: the sector
 // encoder and its tests use it.
 
-#include "cd_sector.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace iso2raw {
+// Declared here without its header, which sits above this one.
+enum class SectorMode;
+} // namespace iso2raw
 
 namespace iso2raw::detail {
 
