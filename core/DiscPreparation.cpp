@@ -31,6 +31,10 @@ constexpr qint64 WavHeaderBytes = 44;
 // limit too): past it, tracks have no address a player can find. It also keeps
 // every WAV far below the 4 GiB its header can declare.
 constexpr qint64 AddressableSectors = qint64{iso2raw::kMaxLba} + 1;
+// The longest audio track taken: what an 80-minute blank holds. Its length
+// comes from a header's rate and frame count, and one claiming more is as good
+// as always broken (20 KB of sound said to be 1 Hz would last 83 minutes).
+constexpr qint64 LongestAudioSectors = DiscReport::Blank80Sectors;
 const QString LineEnd = QStringLiteral("\r\n");
 
 // Unwinds a preparation; the staged folder's destructor removes what was written.
@@ -161,6 +165,12 @@ QString addressableText()
     return QStringLiteral("the %1 a CD can address").arg(lengthText(AddressableSectors));
 }
 
+QString longestAudioText()
+{
+    return QStringLiteral("the %1 of an 80-minute blank, the most an audio track may last")
+        .arg(lengthText(LongestAudioSectors));
+}
+
 // Why a track cannot go on the disc: alone too long, or ending past the last address.
 [[noreturn]] void failTooLong(const QString& name, qint64 sectors, qint64 end)
 {
@@ -230,6 +240,10 @@ DiscPlan planDisc(const TrackList& tracks, const QString& folder, Host& host)
                           DiscReport::grouped(info.presentDataBytes)));
         }
         const qint64 sectors = audioSectorsOf(info);
+        if (sectors > LongestAudioSectors) {
+            fail(QStringLiteral("%1 lasts %2, longer than %3")
+                     .arg(name, lengthText(sectors), longestAudioText()));
+        }
         end += sectors;
         if (end > AddressableSectors)
             failTooLong(name, sectors, end);
@@ -272,8 +286,8 @@ void writeAll(QFile& file, const char* bytes, qint64 count)
 }
 
 // Appends the track's CD audio to `out`, padded with silence to whole sectors;
-// returns its length in sectors. Refuses to go past `room` sectors, where the
-// disc would end past its last address.
+// returns its length in sectors. Refuses to go past `room` sectors: the
+// longest audio track, or less where the disc would end past its last address.
 qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
                    Steps& steps)
 {
@@ -294,6 +308,8 @@ qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, 
         // The length measured before may be short of the decoded one, or the
         // file may have changed since.
         if (frames + got > room * FramesPerSector) {
+            if (room >= LongestAudioSectors)
+                fail(QStringLiteral("%1 runs longer than %2").arg(name, longestAudioText()));
             fail(QStringLiteral("%1 runs longer than the %2 left for it within %3")
                      .arg(name, lengthText(room), addressableText()));
         }
@@ -476,7 +492,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
     qint64 later = std::accumulate(plan.audioSectors.begin(), plan.audioSectors.end(), qint64{0});
     const auto room = [&](int k) {
         later -= plan.audioSectors[k];
-        return AddressableSectors - used - later;
+        return std::min(LongestAudioSectors, AddressableSectors - used - later);
     };
     if (options.singleBin) {
         const QString binName = base + QStringLiteral(".bin");

@@ -462,8 +462,8 @@ const LengthRefusal LengthRefusals[] = {
      [](TempFolder& f) {
          writeAudio(f, "game/03 x.wav", {TestAudio::WavPcm16, 8000, 1, 7 * 3600 * 8000, true});
      },
-     "03 x.wav lasts 420:00:00 (1,890,000 sectors), longer than the 99:58:00 (449,850 sectors) "
-     "a CD can address"},
+     "03 x.wav lasts 420:00:00 (1,890,000 sectors), longer than the 80:00:00 (360,000 sectors) "
+     "of an 80-minute blank, the most an audio track may last"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tracks, PrepareCliLengths, ::testing::ValuesIn(LengthRefusals),

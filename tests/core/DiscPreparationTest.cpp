@@ -180,24 +180,29 @@ const RefusedCase RefusedCases[] = {
      },
      "b.wav is cut off: its header announces 882,000 bytes of sound, but the file holds only "
      "823,200 of them"},
-    {"TrackLongerThanACd",
-     [](TempFolder& f) { writeAudio(f, "game/a.wav", cdSectors(100 * 60 * 75)); },
-     "a.wav lasts 100:00:00 (450,000 sectors), longer than the 99:58:00 (449,850 sectors) a CD "
-     "can address"},
-    // 20,000 bytes of 8-bit mono said to be 1 Hz: 5 h 33 min, 3.5 GB as CD audio.
+    {"TrackLongerThanAnEightyMinuteBlank",
+     [](TempFolder& f) { writeAudio(f, "game/a.wav", cdSectors(80 * 60 * 75 + 1)); },
+     "a.wav lasts 80:00:01 (360,001 sectors), longer than the 80:00:00 (360,000 sectors) of an "
+     "80-minute blank, the most an audio track may last"},
+    // 20,000 bytes said to be 1 Hz: 83 minutes, 882 MB as CD audio.
     {"OneHertzHeader",
      [](TempFolder& f) {
-         writeAudio(f, "game/a.wav", {TestAudio::WavPcmU8, 1, 1, 20000});
+         writeAudio(f, "game/a.wav", {TestAudio::WavPcm16, 1, 2, 5000});
      },
-     "a.wav lasts 333:20:00 (1,500,000 sectors), longer than the 99:58:00 (449,850 sectors) a "
-     "CD can address"},
+     "a.wav lasts 83:20:00 (375,000 sectors), longer than the 80:00:00 (360,000 sectors) of an "
+     "80-minute blank, the most an audio track may last"},
     {"TracksTogetherPastTheLastAddress",
      [](TempFolder& f) {
-         writeAudio(f, "game/a.wav", cdSectors(AddressableSectors - ImageAndGaps - 300));
-         writeAudio(f, "game/b.wav", cdSectors(301));
+         f.writeSized("game/game.iso", 100000 * 2048);
+         writeAudio(f, "game/a.wav", cdSectors(300000));
+         writeAudio(f, "game/b.wav", cdSectors(49551));
      },
-     "b.wav lasts 00:04:01 (301 sectors) and would end the disc at 99:58:01 (449,851 sectors), "
-     "past the 99:58:00 (449,850 sectors) a CD can address"},
+     "b.wav lasts 11:00:51 (49,551 sectors) and would end the disc at 99:58:01 (449,851 "
+     "sectors), past the 99:58:00 (449,850 sectors) a CD can address"},
+    {"ImagePastTheLastAddress",
+     [](TempFolder& f) { f.writeSized("game/game.iso", (AddressableSectors - 149) * 2048); },
+     "game.iso lasts 99:56:01 (449,701 sectors) and would end the disc at 99:58:01 (449,851 "
+     "sectors), past the 99:58:00 (449,850 sectors) a CD can address"},
     {"EmptyImage",
      [](TempFolder& f) {
          f.write("game/game.iso");
@@ -216,7 +221,8 @@ TEST(DiscPreparation, TrackRunningPastTheLastAddressStops)
 {
     TempFolder folder;
     folder.write("game/game.iso", QByteArray(300 * 2048, '\0'));
-    writeAudio(folder, "game/b.wav", cdSectors(AddressableSectors - ImageAndGaps - 300));
+    writeAudio(folder, "game/b.wav", cdSectors(300000));
+    writeAudio(folder, "game/c.wav", cdSectors(AddressableSectors - ImageAndGaps - 300 - 300000));
     TestHost host;
     for (const PrepareOptions& options : BothForms) {
         SCOPED_TRACE(formName(options));
@@ -227,7 +233,7 @@ TEST(DiscPreparation, TrackRunningPastTheLastAddressStops)
                     QFile::remove(folder.path("game/a.wav"));
                     writeAudio(folder, "game/a.wav", {TestAudio::WavPcm16, 44100, 2, 60 * 44100});
                 }
-                // Never as far as b.wav: a.wav has already taken its room.
+                // Never as far as b.wav: a.wav has already run past its room.
                 return p.step < 3;
             });
         EXPECT_EQ(result.outcome, PrepareResult::Failed);
