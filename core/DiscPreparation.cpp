@@ -349,10 +349,9 @@ qint64 writeWav(const QString& sourcePath, const QString& name, qint64 room, con
 }
 
 // Appends the data image as raw sectors: a 2,048-byte image through the
-// converter's own sector encoder, a raw one as it is. Returns its sectors,
-// which must be the `sectors` measured before.
-qint64 appendData(const QString& imagePath, int sectorSize, qint64 sectors, QFile& out,
-                  Steps& steps)
+// converter's own sector encoder, a raw one as it is: the `sectors` measured
+// before, or a failure.
+void appendData(const QString& imagePath, int sectorSize, qint64 sectors, QFile& out, Steps& steps)
 {
     QFile in(imagePath);
     if (!in.open(QIODevice::ReadOnly))
@@ -383,7 +382,6 @@ qint64 appendData(const QString& imagePath, int sectorSize, qint64 sectors, QFil
         }
         steps.report(ratio(at + count, sectors));
     }
-    return sectors;
 }
 
 void runChdman(const QString& chdman, const QStringList& arguments, const QString& folder,
