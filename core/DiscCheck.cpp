@@ -90,6 +90,14 @@ DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const 
     track.mode = dataTrackMode(sectorSize);
     track.sectors = quotientRoundedUp(*length, sectorSize);
 
+    if (*length == 0) {
+        // Not a track too short, nor a broken sector: there is nothing at all.
+        report.addProblem(DiscReport::Error, track.number,
+                          QStringLiteral("%1 is empty (0 bytes): there is no data track to burn. "
+                                         "Copy the image again from where it came from.")
+                              .arg(name));
+        return track;
+    }
     if (*length % sectorSize != 0) {
         report.addProblem(
             DiscReport::Error, track.number,

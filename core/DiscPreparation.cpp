@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +26,15 @@ namespace {
 constexpr qint64 FramesPerSector = 588;
 constexpr qint64 RawSectorBytes = 2352;
 constexpr qint64 WavHeaderBytes = 44;
+// 99:59:74 is the last time code a CD has, and the first track starts at
+// 00:02:00, so the last sector a disc can address is 449,849 (the converter's
+// limit too): past it, tracks have no address a player can find. It also keeps
+// every WAV far below the 4 GiB its header can declare.
+constexpr qint64 AddressableSectors = qint64{iso2raw::kMaxLba} + 1;
+// The longest audio track taken: what an 80-minute blank holds. Its length
+// comes from a header's rate and frame count, and one claiming more is as good
+// as always broken (20 KB of sound said to be 1 Hz would last 83 minutes).
+constexpr qint64 LongestAudioSectors = DiscReport::Blank80Sectors;
 const QString LineEnd = QStringLiteral("\r\n");
 
 // Unwinds a preparation; the staged folder's destructor removes what was written.
@@ -142,8 +154,112 @@ void checkDestination(const QString& folder, const QString& destination, bool fo
         fail(QStringLiteral("the folder %1 does not exist").arg(info.absolutePath()));
 }
 
-QByteArray wavHeader(qint64 dataBytes)
+QString lengthText(qint64 sectors)
 {
+    return QStringLiteral("%1 (%2)").arg(DiscReport::sectorTime(sectors),
+                                         DiscReport::sectorCount(sectors));
+}
+
+QString addressableText()
+{
+    return QStringLiteral("the %1 a CD can address").arg(lengthText(AddressableSectors));
+}
+
+QString longestAudioText()
+{
+    return QStringLiteral("the %1 of an 80-minute blank, the most an audio track may last")
+        .arg(lengthText(LongestAudioSectors));
+}
+
+// Why a track cannot go on the disc: alone too long, or ending past the last address.
+[[noreturn]] void failTooLong(const QString& name, qint64 sectors, qint64 end)
+{
+    if (sectors > AddressableSectors) {
+        fail(QStringLiteral("%1 lasts %2, longer than %3")
+                 .arg(name, lengthText(sectors), addressableText()));
+    }
+    fail(QStringLiteral("%1 lasts %2 and would end the disc at %3, past %4")
+             .arg(name, lengthText(sectors), lengthText(end), addressableText()));
+}
+
+// The disc as measured before anything is written.
+struct DiscPlan
+{
+    int sectorSize = 0;
+    qint64 dataSectors = 0;
+    QList<qint64> audioSectors; // 0 where only decoding tells the length
+};
+
+// The sectors of CD audio a track becomes, rounded as the conversion rounds;
+// 0 when the host cannot tell its length without decoding it.
+qint64 audioSectorsOf(const AudioFileInfo& info)
+{
+    if (info.container == AudioFileInfo::Unreadable || info.container == AudioFileInfo::NotAudio ||
+        info.sampleRate <= 0 || info.frames <= 0)
+        return 0;
+    const double frames =
+        std::round(static_cast<double>(info.frames) * CdAudioSource::Rate / info.sampleRate);
+    // Far past any disc, and still a number a qint64 holds.
+    return static_cast<qint64>(std::min(std::ceil(frames / FramesPerSector), 1e15));
+}
+
+// Every length a disc of `tracks` needs, from the host's facts alone, so that
+// a disc no CD can hold, or a copy cut off, is refused before anything is
+// written.
+DiscPlan planDisc(const TrackList& tracks, const QString& folder, Host& host)
+{
+    DiscPlan plan;
+    const QString imagePath = joinPath(folder, tracks.DataImageName);
+    const Result<qint64> length = host.fileLength(imagePath);
+    if (!length)
+        fail(QStringLiteral("cannot read the data image %1").arg(imagePath));
+    if (*length == 0)
+        fail(QStringLiteral("%1 is empty (0 bytes)").arg(tracks.DataImageName));
+    plan.sectorSize =
+        dataSectorSize(*length, host.readFileStart(imagePath, cdSyncPattern().size()));
+    if (*length % plan.sectorSize != 0) {
+        fail(QStringLiteral("%1 is not a whole number of %2-byte sectors")
+                 .arg(tracks.DataImageName)
+                 .arg(plan.sectorSize));
+    }
+    plan.dataSectors = *length / plan.sectorSize;
+    qint64 end = plan.dataSectors + DiscReport::GapSectors;
+    if (end > AddressableSectors)
+        failTooLong(tracks.DataImageName, plan.dataSectors, end);
+    if (tracks.AudioTotal > 0)
+        end += DiscReport::GapSectors;
+    for (int k = 0; k < tracks.AudioTotal; ++k) {
+        const QString& name = tracks.AudioNames[k];
+        const AudioFileInfo info = host.audioFileInfo(joinPath(folder, name));
+        // libsndfile reads such a copy to its end quietly, as a shorter track.
+        if (info.container == AudioFileInfo::Wav &&
+            info.declaredDataBytes > info.presentDataBytes) {
+            fail(QStringLiteral("%1 is cut off: its header announces %2 bytes of sound, but the "
+                                "file holds only %3 of them")
+                     .arg(name, DiscReport::grouped(info.declaredDataBytes),
+                          DiscReport::grouped(info.presentDataBytes)));
+        }
+        const qint64 sectors = audioSectorsOf(info);
+        if (sectors > LongestAudioSectors) {
+            fail(QStringLiteral("%1 lasts %2, longer than %3")
+                     .arg(name, lengthText(sectors), longestAudioText()));
+        }
+        end += sectors;
+        if (end > AddressableSectors)
+            failTooLong(name, sectors, end);
+        plan.audioSectors.append(sectors);
+    }
+    return plan;
+}
+
+// The header of a CD-audio WAV; its sizes are 32 bits, so a larger one is
+// refused rather than declared wrapped.
+QByteArray wavHeader(const QString& target, qint64 dataBytes)
+{
+    if (dataBytes < 0 || dataBytes > std::numeric_limits<quint32>::max() - (WavHeaderBytes - 8)) {
+        fail(QStringLiteral("%1 would hold %2 bytes of sound, more than a WAV file can declare")
+                 .arg(target, DiscReport::grouped(dataBytes)));
+    }
     QByteArray header(WavHeaderBytes, '\0');
     char* p = header.data();
     const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, p + at); };
@@ -170,8 +286,10 @@ void writeAll(QFile& file, const char* bytes, qint64 count)
 }
 
 // Appends the track's CD audio to `out`, padded with silence to whole sectors;
-// returns its length in sectors.
-qint64 appendAudio(const QString& sourcePath, const QString& name, QFile& out, Steps& steps)
+// returns its length in sectors. Refuses to go past `room` sectors: the
+// longest audio track, or less where the disc would end past its last address.
+qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
+                   Steps& steps)
 {
     QString why;
     const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(sourcePath, &why);
@@ -187,6 +305,14 @@ qint64 appendAudio(const QString& sourcePath, const QString& name, QFile& out, S
             fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, source->failure()));
         if (got == 0)
             break;
+        // The length measured before may be short of the decoded one, or the
+        // file may have changed since.
+        if (frames + got > room * FramesPerSector) {
+            if (room >= LongestAudioSectors)
+                fail(QStringLiteral("%1 runs longer than %2").arg(name, longestAudioText()));
+            fail(QStringLiteral("%1 runs longer than the %2 left for it within %3")
+                     .arg(name, lengthText(room), addressableText()));
+        }
         for (qint64 i = 0; i < got * 2; ++i)
             samples[static_cast<std::size_t>(i)] =
                 qToLittleEndian(samples[static_cast<std::size_t>(i)]);
@@ -204,30 +330,34 @@ qint64 appendAudio(const QString& sourcePath, const QString& name, QFile& out, S
     return sectors;
 }
 
-void writeWav(const QString& sourcePath, const QString& name, const QString& target, Steps& steps)
+qint64 writeWav(const QString& sourcePath, const QString& name, qint64 room, const QString& target,
+                Steps& steps)
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail(QStringLiteral("cannot make %1: %2").arg(target, out.errorString()));
-    writeAll(out, wavHeader(0).constData(), WavHeaderBytes);
-    const qint64 sectors = appendAudio(sourcePath, name, out, steps);
+    writeAll(out, wavHeader(target, 0).constData(), WavHeaderBytes);
+    const qint64 sectors = appendAudio(sourcePath, name, room, out, steps);
     // The lengths are known only now.
-    const QByteArray header = wavHeader(sectors * RawSectorBytes);
+    const QByteArray header = wavHeader(target, sectors * RawSectorBytes);
     if (!out.seek(0))
         fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     writeAll(out, header.constData(), header.size());
     if (!out.flush())
         fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    return sectors;
 }
 
 // Appends the data image as raw sectors: a 2,048-byte image through the
-// converter's own sector encoder, a raw one as it is. Returns its sectors.
-qint64 appendData(const QString& imagePath, int sectorSize, QFile& out, Steps& steps)
+// converter's own sector encoder, a raw one as it is: the `sectors` measured
+// before, or a failure.
+void appendData(const QString& imagePath, int sectorSize, qint64 sectors, QFile& out, Steps& steps)
 {
     QFile in(imagePath);
     if (!in.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1: %2").arg(imagePath, in.errorString()));
-    const qint64 sectors = in.size() / sectorSize;
+    if (in.size() != sectors * sectorSize)
+        fail(QStringLiteral("%1 changed while the disc was being prepared").arg(imagePath));
     constexpr qint64 Batch = 512;
     std::vector<char> input(static_cast<std::size_t>(Batch * sectorSize));
     std::vector<std::uint8_t> output(static_cast<std::size_t>(Batch * RawSectorBytes));
@@ -252,7 +382,6 @@ qint64 appendData(const QString& imagePath, int sectorSize, QFile& out, Steps& s
         }
         steps.report(ratio(at + count, sectors));
     }
-    return sectors;
 }
 
 void runChdman(const QString& chdman, const QStringList& arguments, const QString& folder,
@@ -342,16 +471,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
-    const Result<qint64> length = host.fileLength(imagePath);
-    if (!length)
-        fail(QStringLiteral("cannot read the data image %1").arg(imagePath));
-    const int sectorSize =
-        dataSectorSize(*length, host.readFileStart(imagePath, cdSyncPattern().size()));
-    if (*length == 0 || *length % sectorSize != 0) {
-        fail(QStringLiteral("%1 is not a whole number of %2-byte sectors")
-                 .arg(tracks.DataImageName)
-                 .arg(sectorSize));
-    }
+    const DiscPlan plan = planDisc(tracks, folder, host);
 
     StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)));
     if (const Result<void> made = staged.create(); !made)
@@ -361,19 +481,29 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
     const QString sheetName = base + QStringLiteral(".cue");
     Steps steps(progress, 1 + tracks.AudioTotal + (options.chd ? 1 : 0));
 
-    qint64 dataSectors = 0;
+    const qint64 dataSectors = plan.dataSectors;
     QList<qint64> audioSectors;
+    // Each track gets what the disc has left once the tracks after it have
+    // their measured lengths.
+    qint64 used =
+        dataSectors + DiscReport::GapSectors + (tracks.AudioTotal > 0 ? DiscReport::GapSectors : 0);
+    qint64 later = std::accumulate(plan.audioSectors.begin(), plan.audioSectors.end(), qint64{0});
+    const auto room = [&](int k) {
+        later -= plan.audioSectors[k];
+        return std::min(LongestAudioSectors, AddressableSectors - used - later);
+    };
     if (options.singleBin) {
         const QString binName = base + QStringLiteral(".bin");
         QFile out(joinPath(work, binName));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             fail(QStringLiteral("cannot make %1: %2").arg(out.fileName(), out.errorString()));
         steps.begin(1, tracks.DataImageName);
-        dataSectors = appendData(imagePath, sectorSize, out, steps);
+        appendData(imagePath, plan.sectorSize, dataSectors, out, steps);
         for (int k = 0; k < tracks.AudioTotal; ++k) {
             const QString& name = tracks.AudioNames[k];
             steps.begin(k + 2, name);
-            audioSectors.append(appendAudio(joinPath(folder, name), name, out, steps));
+            audioSectors.append(appendAudio(joinPath(folder, name), name, room(k), out, steps));
+            used += audioSectors.constLast();
         }
         if (!out.flush())
             fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
@@ -396,7 +526,8 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
         for (int k = 0; k < tracks.AudioTotal; ++k) {
             const QString& name = tracks.AudioNames[k];
             steps.begin(k + 2, name);
-            writeWav(joinPath(folder, name), name, joinPath(work, names[k]), steps);
+            used +=
+                writeWav(joinPath(folder, name), name, room(k), joinPath(work, names[k]), steps);
             written.AudioNames[k] = names[k];
         }
         written.AudioCount = written.AudioTotal = tracks.AudioTotal;

@@ -1,6 +1,7 @@
 #include "host/CdAudioSource.h"
 
 #include <QFile>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -100,6 +101,9 @@ struct CdAudioSource::Decoding
 
     qint64 framesIn = 0;
     qint64 framesOut = 0;
+    // The frames libsndfile counted at the open, where the container states
+    // them; a file cut short since then ends before them. -1: not known.
+    qint64 announced = -1;
     qint64 target = -1; // frames to give in all, known once the input has ended
     bool inputEnded = false;
     bool flushed = false;
@@ -250,6 +254,17 @@ struct CdAudioSource::Decoding
         return static_cast<qint64>(filled / frameBytes);
     }
 
+    // At the end of the input: false, with the failure set, when fewer frames
+    // came than were announced, so that a shorter track is never a success.
+    bool endsWhole()
+    {
+        if (announced < 0 || framesIn >= announced)
+            return true;
+        const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+        return fail(QStringLiteral("decoding stopped: the file ends after %1 of its %2 frames")
+                        .arg(numbers.toString(framesIn), numbers.toString(announced)));
+    }
+
     // Decodes the next chunk into `pending`; false on a decoding failure.
     bool refill()
     {
@@ -263,6 +278,8 @@ struct CdAudioSource::Decoding
                 return false;
             framesIn += got;
             if (got == 0) {
+                if (!endsWhole())
+                    return false;
                 inputEnded = true;
                 target = static_cast<qint64>(std::llround(static_cast<double>(framesIn) *
                                                           CdAudioSource::Rate / info.samplerate));
@@ -340,6 +357,8 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
         return nullptr;
     }
     decoding->exact = !decoding->mp3 && info.samplerate == Rate && fitsSixteenBits(info.format);
+    if (!decoding->mp3 && info.frames > 0 && info.frames < SF_COUNT_MAX)
+        decoding->announced = info.frames;
     if (info.samplerate != Rate) {
         soxr_error_t error = nullptr;
         const soxr_io_spec_t formats = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -371,6 +390,8 @@ qint64 CdAudioSource::read(qint16* samples, qint64 frames)
                 QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(d.sound));
             return -1;
         }
+        if (got == 0 && frames > 0 && !d.endsWhole())
+            return -1;
         for (sf_count_t i = 0; i < got; ++i) {
             samples[2 * i] = d.exactInput[static_cast<std::size_t>(i * ch)];
             samples[2 * i + 1] = d.exactInput[static_cast<std::size_t>(i * ch + ch - 1)];

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
@@ -409,5 +410,63 @@ const UsageCase UsageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, PrepareCliUsage, ::testing::ValuesIn(UsageCases), CaseName());
+
+// Lengths: what cannot make a whole disc fails, with no destination.
+
+struct LengthRefusal
+{
+    const char* name;
+    std::function<void(TempFolder&)> track; // written as "game/03 x.wav"
+    const char* said;
+};
+
+class PrepareCliLengths : public ::testing::TestWithParam<LengthRefusal>
+{
+};
+
+TEST_P(PrepareCliLengths, RefusedInBothForms)
+{
+    const LengthRefusal& c = GetParam();
+    TempFolder folder;
+    folder.write("game/game.iso", QByteArray(IsoSectors * 2048, 'd'));
+    writeSine(folder.path("game/02 a.wav"), 44100, 2, 16, 4);
+    c.track(folder);
+    const QByteArray check = runCue({"--check", folder.path("game")}).out;
+    for (const QStringList& form : {QStringList{}, QStringList{"--single-bin"}}) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        const CueRun run =
+            runCue(QStringList{"--prepare", folder.path("new"), folder.path("game")} << form);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+    }
+    // The check saw the same.
+    if (QByteArray(c.said).contains("cut off")) {
+        EXPECT_TRUE(check.contains(c.said)) << check.toStdString();
+    }
+}
+
+const LengthRefusal LengthRefusals[] = {
+    // A copy cut off: the header announces 5 seconds, 4 are there.
+    {"CutOffCopy",
+     [](TempFolder& f) {
+         const QString path = f.path("game/03 x.wav");
+         writeSine(path, 44100, 2, 16, 5);
+         QFile file(path);
+         ASSERT_TRUE(file.resize(file.size() - 44100 * 4));
+     },
+     "03 x.wav is cut off: its header announces 882,000 bytes of sound, but the file holds only "
+     "705,600 of them"},
+    // Seven hours: a WAV of it would hold 4.4 GB, past what its header can say.
+    {"SevenHourTrack",
+     [](TempFolder& f) {
+         writeAudio(f, "game/03 x.wav", {TestAudio::WavPcm16, 8000, 1, 7 * 3600 * 8000, true});
+     },
+     "03 x.wav lasts 420:00:00 (1,890,000 sectors), longer than the 80:00:00 (360,000 sectors) "
+     "of an 80-minute blank, the most an audio track may last"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tracks, PrepareCliLengths, ::testing::ValuesIn(LengthRefusals),
+                         CaseName());
 
 } // namespace

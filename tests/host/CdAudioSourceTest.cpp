@@ -281,6 +281,57 @@ TEST(CdAudioSource, FullScaleFloatIsClippedNotWrapped)
     EXPECT_EQ(decoded.left[1], 32767);
 }
 
+struct CutCase
+{
+    const char* name;
+    const char* file;
+    int rate;
+    int channels;
+    int bits;
+    const char* failure;
+};
+
+class CdAudioCut : public ::testing::TestWithParam<CutCase>
+{
+};
+
+// A file cut short after it was opened (a copy still arriving, a drive
+// pulled) ends early; that is a failure, never a shorter track.
+TEST_P(CdAudioCut, WhileBeingReadFails)
+{
+    const CutCase& c = GetParam();
+    TempFolder folder;
+    const QString path = folder.path(QString::fromLatin1(c.file));
+    writeSine(path, c.rate, c.channels, c.bits, 4);
+    QString failure;
+    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(path, &failure);
+    ASSERT_NE(source, nullptr) << failure.toStdString();
+
+    // The last second goes; the samples are the file's last bytes.
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() - qint64(c.rate) * c.channels * c.bits / 8));
+    std::vector<qint16> chunk(2 * 1001);
+    qint64 got = 0;
+    qint64 frames = 0;
+    while ((got = source->read(chunk.data(), 1001)) > 0)
+        frames += got;
+    EXPECT_EQ(got, -1) << frames << " frames read";
+    EXPECT_EQ(source->failure(), QString::fromLatin1(c.failure));
+}
+
+const CutCase CutCases[] = {
+    {"CdAudio", "a.wav", 44100, 2, 16,
+     "decoding stopped: the file ends after 132,300 of its 176,400 frames"},
+    {"Mono48k", "a.wav", 48000, 1, 16,
+     "decoding stopped: the file ends after 144,000 of its 192,000 frames"},
+    {"Bits24", "a.wav", 44100, 2, 24,
+     "decoding stopped: the file ends after 132,300 of its 176,400 frames"},
+    {"Aiff", "a.aiff", 44100, 2, 16,
+     "decoding stopped: the file ends after 132,300 of its 176,400 frames"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, CdAudioCut, ::testing::ValuesIn(CutCases), CaseName());
+
 TEST(CdAudioSource, RefusesWhatItCannotConvert)
 {
     TempFolder folder;
