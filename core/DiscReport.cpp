@@ -31,6 +31,21 @@ QString trackNumber(int number)
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
 }
 
+// Whole seconds, a started one counted whole.
+qint64 startedSeconds(qint64 sectors)
+{
+    return (sectors + DiscReport::SectorsPerSecond - 1) / DiscReport::SectorsPerSecond;
+}
+
+QString secondsInWords(qint64 seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 bool DiscReport::totalKnown() const
@@ -78,6 +93,29 @@ QList<DiscReport::Row> DiscReport::rows() const
             rows.append(gapRow(QStringLiteral("postgap"), postgapSectors));
     }
     return rows;
+}
+
+QList<DiscReport::Span> DiscReport::spans() const
+{
+    const auto gap = [](const QString& name, qint64 sectors) {
+        return Span{Span::Gap, 0, sectors,
+                    name + QStringLiteral(", ") + minutesAndSeconds(sectors)};
+    };
+    QList<Span> spans;
+    for (const Track& track : tracks) {
+        if (track.number == 2 && pregapSectors > 0)
+            spans.append(gap(QStringLiteral("Pregap"), pregapSectors));
+        const bool audio = track.mode == QLatin1String("AUDIO");
+        spans.append({audio ? Span::Audio : Span::Data, track.number, track.sectors,
+                      QStringLiteral("Track %1, %2, %3")
+                          .arg(trackNumber(track.number),
+                               audio ? QStringLiteral("audio") : QStringLiteral("data"),
+                               track.sectors ? minutesAndSeconds(*track.sectors)
+                                             : QStringLiteral("length unknown"))});
+        if (track.number == 1 && postgapSectors > 0)
+            spans.append(gap(QStringLiteral("Postgap"), postgapSectors));
+    }
+    return spans;
 }
 
 QString DiscReport::totalText() const
@@ -128,6 +166,27 @@ QString DiscReport::noProblemsText()
     return QStringLiteral("No problems found.");
 }
 
+QString DiscReport::capacityText() const
+{
+    const bool known = totalKnown();
+    const QString atLeast = known ? QString() : QStringLiteral("at least ");
+    // Rounded, but never 100% for a disc that is not full nor for one that is too long.
+    qint64 percent = (totalSectors * 100 + Blank80Sectors / 2) / Blank80Sectors;
+    if (totalSectors < Blank80Sectors)
+        percent = std::min<qint64>(percent, 99);
+    else if (totalSectors > Blank80Sectors)
+        percent = std::max<qint64>(percent, 101);
+    // The room left is counted from the used time as written, so that the two add up.
+    const qint64 used = startedSeconds(totalSectors);
+    const qint64 blank = Blank80Sectors / SectorsPerSecond;
+    const QString room =
+        used > blank ? atLeast + QStringLiteral("%1 too long").arg(secondsInWords(used - blank))
+                     : (known ? QString() : QStringLiteral("at most ")) +
+                           QStringLiteral("%1 left").arg(secondsInWords(blank - used));
+    return QStringLiteral("Disc %1%2% of an 80-minute blank: %3%4 used, %5.")
+        .arg(atLeast, QString::number(percent), atLeast, secondsInWords(used), room);
+}
+
 QString DiscReport::toText() const
 {
     QString text = QStringLiteral("Disc check of %1\n\n").arg(folder);
@@ -145,12 +204,14 @@ QString DiscReport::toText() const
             blankCaption(capacity) + QStringLiteral(": ") + roomText(capacity) + QLatin1Char('\n');
     text += QLatin1Char('\n');
 
-    if (problems.isEmpty())
-        return text + noProblemsText() + QLatin1Char('\n');
-    text += QStringLiteral("Problems, worst first:\n");
-    for (const Problem& problem : problems)
-        text += padded(severityName(problem.severity), 13) + problem.text + QLatin1Char('\n');
-    return text;
+    if (problems.isEmpty()) {
+        text += noProblemsText() + QLatin1Char('\n');
+    } else {
+        text += QStringLiteral("Problems, worst first:\n");
+        for (const Problem& problem : problems)
+            text += padded(severityName(problem.severity), 13) + problem.text + QLatin1Char('\n');
+    }
+    return text + QLatin1Char('\n') + capacityText() + QLatin1Char('\n');
 }
 
 QString DiscReport::sectorTime(qint64 sectors)
@@ -161,6 +222,11 @@ QString DiscReport::sectorTime(qint64 sectors)
         .arg(s / (60 * SectorsPerSecond), 2, 10, zero)
         .arg(s / SectorsPerSecond % 60, 2, 10, zero)
         .arg(s % SectorsPerSecond, 2, 10, zero);
+}
+
+QString DiscReport::minutesAndSeconds(qint64 sectors)
+{
+    return secondsInWords(startedSeconds(sectors));
 }
 
 QString DiscReport::grouped(qint64 count)

@@ -48,6 +48,23 @@ public:
         QString file;    // empty for a gap
     };
 
+    // One stretch of the disc in its order, for drawing the disc: a track or
+    // the gap before or after one.
+    struct Span
+    {
+        enum Kind
+        {
+            Data,
+            Audio,
+            Gap,
+        };
+        Kind kind = Data;
+        int track = 0; // the track's number; 0 for a gap
+        // Nothing when the track's length is unknown.
+        std::optional<qint64> sectors;
+        QString text; // "Track 02, audio, 3 min 05 s", "Pregap, 2 s"
+    };
+
     static constexpr qint64 SectorsPerSecond = 75;
     static constexpr qint64 GapSectors = 2 * SectorsPerSecond;
     static constexpr qint64 ShortestTrackSectors = 4 * SectorsPerSecond;
@@ -78,6 +95,8 @@ public:
     // The texts of the report, for every way of showing it.
     // The table: the tracks in the sheet's order with the gaps between them.
     QList<Row> rows() const;
+    // The same stretches as the table's rows, as the disc lays them out.
+    QList<Span> spans() const;
     // "00:16:07 (1,207 sectors)"; "at least ..." when a length is unknown.
     QString totalText() const;
     // "74-minute blank (333,000 sectors)".
@@ -90,14 +109,23 @@ public:
     QString unknownLengthText() const;
     // Shown instead of the problems when there are none.
     static QString noProblemsText();
+    // How full an 80-minute blank the disc makes, in words rather than
+    // mm:ss:ff, which reads too easily as hours: "Disc 63% of an 80-minute
+    // blank: 50 min 12 s used, 29 min 48 s left." A disc longer than that says
+    // by how much ("2 min 00 s too long"); with a length unknown, "at least".
+    QString capacityText() const;
 
     // The whole report as plain text, lines ended by '\n': the table of
-    // tracks and gaps, the total against both blanks, then the problems.
+    // tracks and gaps, the total against both blanks, the problems, then the
+    // capacity sentence.
     QString toText() const;
 
     // "mm:ss:ff", 75 frames a second, as a cue sheet writes times; a
     // negative length is written without its sign.
     static QString sectorTime(qint64 sectors);
+    // A length in words, "3 min 05 s" or "49 s", a started second counted
+    // whole so that a disc that does not fit never reads as fitting.
+    static QString minutesAndSeconds(qint64 sectors);
     // A count with its thousands grouped by commas, whatever the locale: "1,207".
     static QString grouped(qint64 count);
     // "1 sector", "1,207 sectors".

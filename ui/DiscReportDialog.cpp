@@ -2,6 +2,7 @@
 
 #include "forms/FormGeometry.h"
 #include "forms/Twips.h"
+#include "ui/CapacityMeter.h"
 #include "ui/MainFormFont.h"
 
 #include <QDialogButtonBox>
@@ -79,6 +80,10 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     m_tracks->setObjectName(QStringLiteral("trackTable"));
     fillTracks(report);
 
+    auto* meter = new CapacityMeter(this);
+    meter->setObjectName(QStringLiteral("capacityMeter"));
+    meter->setReport(report);
+
     auto* totals = new QGridLayout;
     const auto addTotal = [&](int row, const QString& caption, QLabel* value) {
         totals->addWidget(new QLabel(caption, this), row, 0);
@@ -114,6 +119,7 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(folderRow);
     layout->addWidget(m_tracks, 3);
+    layout->addWidget(meter);
     layout->addLayout(totals);
     layout->addWidget(unknown);
     layout->addWidget(new QLabel(QStringLiteral("Problems, worst first:"), this));

@@ -7,8 +7,9 @@
 class QListWidget;
 class QTableWidget;
 
-// Shows a disc check: the tracks with their gaps, the total against the two
-// common blanks, and the problems worst first. Only shows; changes nothing.
+// Shows a disc check: the tracks with their gaps, a picture of how full a
+// blank they make, the total against the two common blanks, and the problems
+// worst first. Only shows; changes nothing.
 class DiscReportDialog : public QDialog
 {
     Q_OBJECT

@@ -517,7 +517,9 @@ TEST(DiscCheck, ReportAsTextWhenAllIsWell)
                   "74-minute blank (333,000 sectors): 73:43:68 left (331,793 sectors)\n"
                   "80-minute blank (360,000 sectors): 79:43:68 left (358,793 sectors)\n"
                   "\n"
-                  "No problems found.\n");
+                  "No problems found.\n"
+                  "\n"
+                  "Disc 0% of an 80-minute blank: 17 s used, 79 min 43 s left.\n");
 }
 
 TEST(DiscCheck, ReportAsTextWithProblemsAndAnUnknownLength)
@@ -549,7 +551,10 @@ TEST(DiscCheck, ReportAsTextWithProblemsAndAnUnknownLength)
                   "Error        Track02.wav is 48 kHz 16-bit stereo PCM, not the 44.1 kHz 16-bit "
                   "stereo PCM of a CD: burning programs refuse it or play it at the wrong speed. "
                   "Convert it.\n"
-                  "Error        Track03.mp3 does not decode as audio (Format not recognised).\n");
+                  "Error        Track03.mp3 does not decode as audio (Format not recognised).\n"
+                  "\n"
+                  "Disc at least 0% of an 80-minute blank: at least 13 s used, at most 79 min "
+                  "47 s left.\n");
 }
 
 // Problems of the disc as a whole, as the report lists them.

@@ -1,0 +1,111 @@
+#include "core/DiscReport.h"
+
+#include "tests/support/CaseName.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr qint64 Minute = 60 * DiscReport::SectorsPerSecond;
+
+// A disc of a data track and audio tracks (nothing: length unknown), with its
+// gaps and total as the check counts them.
+DiscReport disc(qint64 dataSectors, const std::vector<std::optional<qint64>>& audio = {})
+{
+    DiscReport report;
+    report.tracks.append({1, QStringLiteral("game.iso"), QStringLiteral("BINARY"),
+                          QStringLiteral("MODE1/2048"), dataSectors});
+    report.postgapSectors = DiscReport::GapSectors;
+    report.pregapSectors = audio.empty() ? 0 : DiscReport::GapSectors;
+    report.totalSectors = dataSectors + report.postgapSectors + report.pregapSectors;
+    int number = 2;
+    for (const std::optional<qint64>& sectors : audio) {
+        report.tracks.append({number, QStringLiteral("Track%1.wav").arg(number),
+                              QStringLiteral("WAVE"), QStringLiteral("AUDIO"), sectors});
+        report.totalSectors += sectors.value_or(0);
+        ++number;
+    }
+    return report;
+}
+
+struct SentenceCase
+{
+    const char* name;
+    DiscReport report;
+    const char* sentence;
+};
+
+class CapacitySentence : public ::testing::TestWithParam<SentenceCase>
+{
+};
+
+TEST_P(CapacitySentence, SaysHowFullAnEightyMinuteBlankIs)
+{
+    EXPECT_EQ(GetParam().report.capacityText().toStdString(), GetParam().sentence);
+}
+
+// The data track carries the postgap's 150 sectors less, so the totals come out round.
+const SentenceCase SentenceCases[] = {
+    {"Empty", DiscReport{}, "Disc 0% of an 80-minute blank: 0 s used, 80 min 00 s left."},
+    // 01:08:57 in the table, easily read as an hour.
+    {"SixtyNineSeconds", disc(68 * 75 + 57 - 150),
+     "Disc 1% of an 80-minute blank: 1 min 09 s used, 78 min 51 s left."},
+    {"FiftyMinutes", disc((50 * 60 + 12) * 75 - 150),
+     "Disc 63% of an 80-minute blank: 50 min 12 s used, 29 min 48 s left."},
+    {"Over74Minutes", disc(40 * Minute - 300, {37 * Minute}),
+     "Disc 96% of an 80-minute blank: 77 min 00 s used, 3 min 00 s left."},
+    // A started second counts whole: what does not fit never reads as fitting.
+    {"OneSectorShort", disc(80 * Minute - 151),
+     "Disc 99% of an 80-minute blank: 80 min 00 s used, 0 s left."},
+    {"Full", disc(80 * Minute - 150),
+     "Disc 100% of an 80-minute blank: 80 min 00 s used, 0 s left."},
+    {"OneSectorOver", disc(80 * Minute - 149),
+     "Disc 101% of an 80-minute blank: 80 min 01 s used, 1 s too long."},
+    {"Over80Minutes", disc(300000, {20 * Minute}),
+     "Disc 108% of an 80-minute blank: 86 min 44 s used, 6 min 44 s too long."},
+    {"LengthUnknown", disc(307, {300, std::nullopt}),
+     "Disc at least 0% of an 80-minute blank: at least 13 s used, at most 79 min 47 s left."},
+    {"Over80MinutesLengthUnknown", disc(360000, {std::nullopt}),
+     "Disc at least 101% of an 80-minute blank: at least 80 min 04 s used, at least 4 s too "
+     "long."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Discs, CapacitySentence, ::testing::ValuesIn(SentenceCases), CaseName());
+
+TEST(DiscSpans, TracksAndGapsInDiscOrderWithTheirLengthsInWords)
+{
+    const DiscReport report = disc(45 * Minute, {185 * 75, std::nullopt, 4 * 75 + 1});
+    QStringList texts;
+    QList<DiscReport::Span::Kind> kinds;
+    for (const DiscReport::Span& span : report.spans()) {
+        texts.append(span.text);
+        kinds.append(span.kind);
+    }
+    EXPECT_EQ(texts, (QStringList{"Track 01, data, 45 min 00 s", "Postgap, 2 s", "Pregap, 2 s",
+                                  "Track 02, audio, 3 min 05 s", "Track 03, audio, length unknown",
+                                  "Track 04, audio, 5 s"}));
+    using Span = DiscReport::Span;
+    EXPECT_EQ(kinds, (QList<Span::Kind>{Span::Data, Span::Gap, Span::Gap, Span::Audio, Span::Audio,
+                                        Span::Audio}));
+    EXPECT_FALSE(report.spans()[4].sectors);
+
+    // Without audio there is no pregap.
+    EXPECT_EQ(disc(300).spans().size(), 2);
+}
+
+// pellidor-cue --check ends with the sentence the window's meter speaks.
+TEST(DiscReportText, EndsWithTheCapacitySentence)
+{
+    for (const DiscReport& report : {disc(300, {300}), disc(400000)}) {
+        const QStringList lines = report.toText().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.last(), QString());
+        EXPECT_EQ(lines[lines.size() - 2], report.capacityText());
+        EXPECT_EQ(lines[lines.size() - 3], QString());
+    }
+}
+
+} // namespace
