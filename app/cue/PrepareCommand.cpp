@@ -8,16 +8,6 @@
 
 namespace {
 
-const char* const PrepareUsage =
-    "Usage: pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
-
-int prepareUsage(const QString& why)
-{
-    ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
-    ConsoleHost::writeStandardError(QString::fromLatin1(PrepareUsage));
-    return 2;
-}
-
 // One line a step where a log collects it; a bar redrawn in place where a
 // person watches.
 class ProgressShown
@@ -69,45 +59,9 @@ private:
 
 } // namespace
 
-bool asksToPrepare(const QStringList& arguments)
+int runPrepareCommand(const QString& destination, const QString& folder,
+                      const PrepareOptions& options)
 {
-    return arguments.contains(QStringLiteral("--prepare"));
-}
-
-int runPrepareCommand(const QStringList& arguments)
-{
-    QString destination;
-    QString folder;
-    PrepareOptions options;
-    bool destinationGiven = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        if (arg == QLatin1String("--prepare")) {
-            if (destinationGiven)
-                return prepareUsage(QStringLiteral("--prepare given twice"));
-            if (i + 1 >= arguments.size())
-                return prepareUsage(QStringLiteral("--prepare needs a destination folder"));
-            destination = arguments[++i];
-            destinationGiven = true;
-        } else if (arg == QLatin1String("--single-bin")) {
-            options.singleBin = true;
-        } else if (arg == QLatin1String("--chd")) {
-            options.chd = true;
-        } else if (arg == QLatin1String("--force")) {
-            options.force = true;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            return prepareUsage(QStringLiteral("unknown option %1 with --prepare").arg(arg));
-        } else if (folder.isEmpty()) {
-            folder = arg;
-        } else {
-            return prepareUsage(QStringLiteral("only one folder can be given"));
-        }
-    }
-    if (destination.isEmpty())
-        return prepareUsage(QStringLiteral("--prepare needs a destination folder"));
-    if (folder.isEmpty())
-        return prepareUsage(QStringLiteral("no folder given"));
-
     catchInterrupts();
     ConsoleHost host;
     const QString source = QDir::toNativeSeparators(QDir(folder).absolutePath());

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QStringList>
+#include "core/DiscPreparation.h"
 
-// `pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]`: the
-// arguments after the program's name, in any order. Returns the exit status:
-// 0 when DEST is complete, 1 when it could not be made (the reason on
-// standard error; no DEST left behind), 2 for wrong usage.
-int runPrepareCommand(const QStringList& arguments);
+#include <QString>
 
-// Whether the arguments ask for --prepare.
-bool asksToPrepare(const QStringList& arguments);
+// `pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]`, its
+// command line read. Returns the exit status: 0 when DEST is complete, 1 when
+// it could not be made (the reason on standard error; no DEST left behind).
+int runPrepareCommand(const QString& destination, const QString& folder,
+                      const PrepareOptions& options);

@@ -1,5 +1,6 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
+#include "app/CommandLine.h"
 #include "app/cue/PrepareCommand.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
@@ -28,6 +29,8 @@ const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check FOLDER\n"
                           "       pellidor-cue --prepare DEST FOLDER"
                           " [--single-bin] [--chd] [--force]";
+const char* const PrepareUsage =
+    "Usage: pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
 
 QString helpText()
 {
@@ -67,10 +70,11 @@ found errors or warnings.
 )");
 }
 
-int wrongUsage(const QString& why)
+// What is wrong, then the usage of the form the user reached for.
+int wrongUsage(const QString& why, bool preparing)
 {
     ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
-    ConsoleHost::writeStandardError(QString::fromLatin1(Usage));
+    ConsoleHost::writeStandardError(QString::fromLatin1(preparing ? PrepareUsage : Usage));
     return WrongUsage;
 }
 
@@ -120,45 +124,75 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (asksToPrepare(args) && !args.contains(QLatin1String("--help")) &&
-        !args.contains(QLatin1String("-h")) && !args.contains(QLatin1String("--version")))
-        return runPrepareCommand(args);
 
-    std::optional<QString> output;
-    QString folder;
-    bool check = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            return writeOut(helpText().toLocal8Bit()) ? Made : NotMade;
-        }
-        if (arg == QLatin1String("--version")) {
-            const QString version =
-                QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
-            return writeOut(version.toLocal8Bit()) ? Made : NotMade;
-        }
-        if (arg == QLatin1String("-o")) {
-            if (i + 1 >= args.size())
-                return wrongUsage(QStringLiteral("-o needs a file name"));
-            if (output)
-                return wrongUsage(QStringLiteral("-o given twice"));
-            output = args[++i];
-            if (output->isEmpty())
-                return wrongUsage(QStringLiteral("-o needs a file name"));
-        } else if (arg == QLatin1String("--check")) {
-            check = true;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            return wrongUsage(QStringLiteral("unknown option %1").arg(arg));
-        } else if (folder.isEmpty()) {
-            folder = arg;
-        } else {
-            return wrongUsage(QStringLiteral("only one folder can be given"));
+    QCommandLineParser parser;
+    const QCommandLineOption outputOption(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption checkOption(QStringLiteral("check"));
+    // A flag, with DEST the first of the two folders: a value would take the
+    // next argument whatever it is, even --single-bin.
+    const QCommandLineOption prepareOption(QStringLiteral("prepare"));
+    const QCommandLineOption singleBinOption(QStringLiteral("single-bin"));
+    const QCommandLineOption chdOption(QStringLiteral("chd"));
+    const QCommandLineOption forceOption(QStringLiteral("force"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({outputOption, checkOption, prepareOption, singleBinOption, chdOption,
+                       forceOption, helpOption, versionOption});
+
+    const std::optional<QString> unreadable = readArguments(parser, args);
+    const bool preparing =
+        unreadable ? args.contains(QLatin1String("--prepare")) : parser.isSet(prepareOption);
+    if (!unreadable && parser.isSet(helpOption))
+        return writeOut(helpText().toLocal8Bit()) ? Made : NotMade;
+    if (!unreadable && parser.isSet(versionOption)) {
+        const QString version =
+            QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
+        return writeOut(version.toLocal8Bit()) ? Made : NotMade;
+    }
+    if (unreadable)
+        return wrongUsage(*unreadable, preparing);
+
+    const QStringList folders = parser.positionalArguments();
+    if (preparing) {
+        if (timesGiven(parser, prepareOption) > 1)
+            return wrongUsage(QStringLiteral("--prepare given twice"), true);
+        if (parser.isSet(checkOption) || parser.isSet(outputOption))
+            return wrongUsage(QStringLiteral("--prepare writes a folder; leave out --check and -o"),
+                              true);
+        if (folders.isEmpty())
+            return wrongUsage(QStringLiteral("--prepare needs a destination folder"), true);
+        if (folders.size() == 1)
+            return wrongUsage(QStringLiteral("no folder given"), true);
+        if (folders.size() > 2)
+            return wrongUsage(QStringLiteral("only one folder can be given"), true);
+        PrepareOptions options;
+        options.singleBin = parser.isSet(singleBinOption);
+        options.chd = parser.isSet(chdOption);
+        options.force = parser.isSet(forceOption);
+        return runPrepareCommand(folders[0], folders[1], options);
+    }
+    for (const QCommandLineOption& option : {singleBinOption, chdOption, forceOption}) {
+        if (parser.isSet(option)) {
+            return wrongUsage(
+                QStringLiteral("--%1 goes with --prepare").arg(option.names().constFirst()), false);
         }
     }
-    if (folder.isEmpty())
-        return wrongUsage(QStringLiteral("no folder given"));
+    std::optional<QString> output;
+    if (parser.isSet(outputOption)) {
+        if (timesGiven(parser, outputOption) > 1)
+            return wrongUsage(QStringLiteral("-o given twice"), false);
+        output = parser.value(outputOption);
+        if (output->isEmpty())
+            return wrongUsage(QStringLiteral("-o needs a file name"), false);
+    }
+    const bool check = parser.isSet(checkOption);
+    if (folders.isEmpty())
+        return wrongUsage(QStringLiteral("no folder given"), false);
+    if (folders.size() > 1)
+        return wrongUsage(QStringLiteral("only one folder can be given"), false);
+    const QString folder = folders.constFirst();
     if (check && output)
-        return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"));
+        return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"), false);
 
     ConsoleHost host;
     const QString current = QDir::toNativeSeparators(QDir(folder).absolutePath());

@@ -1,5 +1,6 @@
 #include "app/window/WindowProgram.h"
 
+#include "app/CommandLine.h"
 #include "host/Display.h"
 #include "host/Host.h"
 #include "host/PellidorVersion.h"
@@ -41,38 +42,47 @@ struct CommandLine
 
 // Reads the raw arguments, before Qt takes its own, so that --help and
 // --version work without a display. Qt's own options (-platform, -style ...)
-// are left to Qt; "--" ends the options, for a folder named like one.
+// are read here too and left to Qt; "--" ends the options, for a folder named
+// like one.
 CommandLine readCommandLine(int argc, char** argv)
 {
-    CommandLine line;
-    bool options = true;
-    QStringList folders;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QFile::decodeName(argv[i]);
-        if (options && argument == QLatin1String("--")) {
-            options = false;
-        } else if (options &&
-                   (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
-            return {Request::Help, {}, {}};
-        } else if (options && argument == QLatin1String("--version")) {
-            return {Request::Version, {}, {}};
-        } else if (options && argument.startsWith(QLatin1String("--"))) {
-            return {Request::Wrong, {}, QStringLiteral("unknown option %1").arg(argument)};
-        } else if (options && argument.startsWith(QLatin1Char('-'))) {
-            // Qt's own options, with their values, are Qt's to read.
-            static const char* const withValue[] = {
-                "-platform",     "-style",       "-display",    "-qwindowgeometry",
-                "-qwindowtitle", "-qwindowicon", "-stylesheet", "-session"};
-            for (const char* name : withValue) {
-                if (argument == QLatin1String(name) && i + 1 < argc)
-                    ++i;
-            }
-        } else {
-            folders.append(argument);
-        }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+
+    QCommandLineParser parser;
+    // Qt's options are words after one dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({helpOption, versionOption});
+    static const char* const qtWithValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin",      "style",
+        "display",  "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "stylesheet",
+        "session",  "qmljsdebugger"};
+    static const char* const qtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (const char* name : qtWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
     }
+    for (const char* name : qtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    const std::optional<QString> unreadable = readArguments(parser, arguments);
+    if (!unreadable && parser.isSet(helpOption))
+        return {Request::Help, {}, {}};
+    if (!unreadable && parser.isSet(versionOption))
+        return {Request::Version, {}, {}};
+    if (unreadable)
+        return {Request::Wrong, {}, *unreadable};
+    const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
         return {Request::Wrong, {}, QStringLiteral("one folder at most")};
+    CommandLine line;
     if (!folders.isEmpty())
         line.folder = folders.constFirst();
     return line;

@@ -258,6 +258,8 @@ const UsageCase UsageCases[] = {
     {"OutputNamedEmpty", {"-o", "", "."}},
     {"CheckWithoutFolder", {"--check"}},
     {"CheckAlsoSaving", {"--check", "-o", "x.cue", "."}},
+    {"SingleBinWithoutPrepare", {"--single-bin", "."}},
+    {"PrepareAlsoChecking", {"--prepare", "--check", "out", "."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CueCliUsage, ::testing::ValuesIn(UsageCases), CaseName());

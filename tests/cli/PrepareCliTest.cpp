@@ -411,6 +411,32 @@ const UsageCase UsageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, PrepareCliUsage, ::testing::ValuesIn(UsageCases), CaseName());
 
+// The options may stand anywhere, --prepare's two folders in their order.
+TEST(PrepareCliOptions, MayComeInAnyOrder)
+{
+    TempFolder folder;
+    folder.write("game/game.iso", QByteArray(IsoSectors * 2048, '\x5a'));
+    const QString game = folder.path("game");
+    struct Order
+    {
+        QString destination;
+        QStringList arguments;
+    };
+    const QList<Order> orders = {
+        {folder.path("a"), {"--prepare", "--single-bin", folder.path("a"), game}},
+        {folder.path("b"), {"--single-bin", "--prepare", folder.path("b"), game}},
+        {folder.path("c"), {"--prepare", folder.path("c"), "--single-bin", game}},
+        {folder.path("d"), {"--prepare", folder.path("d"), game, "--single-bin"}},
+    };
+    for (const Order& order : orders) {
+        const CueRun run = runCue(order.arguments);
+        EXPECT_EQ(run.exitCode, 0) << order.arguments.join(' ').toStdString() << "\n"
+                                   << run.err.toStdString();
+        EXPECT_EQ(entries(order.destination), (QStringList{"game.bin", "game.cue"}))
+            << order.arguments.join(' ').toStdString();
+    }
+}
+
 // Lengths: what cannot make a whole disc fails, with no destination.
 
 struct LengthRefusal
