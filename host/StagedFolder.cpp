@@ -10,9 +10,12 @@
 
 namespace {
 
-// Inside every temporary folder while its program runs: what tells a later
-// run that a folder is ours and whether its program is gone.
-const QString MarkName = QStringLiteral(".pellidor-partial.lock");
+// Beside every temporary folder while its program runs, a lock file named
+// after it: what tells a later run that a folder is ours and whether its
+// program is gone. It goes only after the folder has left that name (moved
+// into place or removed), so a folder whose lock can be taken is never one a
+// live run is still moving.
+const QString MarkSuffix = QStringLiteral(".lock");
 const QString PartialTag = QStringLiteral("partial");
 constexpr int TailDigits = 8;
 // Less room than this on the drive after a failed write: it failed for room.
@@ -121,11 +124,9 @@ bool removeEntry(const QString& path)
     return file.remove();
 }
 
-bool removeBelow(const QString& folder, quint64 device, const QString& keep, QString* why)
+bool removeBelow(const QString& folder, quint64 device, QString* why)
 {
     for (const QFileInfo& entry : entriesOf(folder)) {
-        if (!keep.isEmpty() && entry.fileName() == keep)
-            continue;
         const QString path = entry.absoluteFilePath();
         const std::optional<FileIdentity> identity = entryIdentity(path);
         if (identity && identity->device != device) {
@@ -133,7 +134,7 @@ bool removeBelow(const QString& folder, quint64 device, const QString& keep, QSt
             return false;
         }
         if (entry.isDir() && !isLink(entry)) {
-            if (!removeBelow(path, device, {}, why))
+            if (!removeBelow(path, device, why))
                 return false;
             if (!QDir().rmdir(path)) {
                 *why = QStringLiteral("cannot remove %1").arg(native(path));
@@ -147,18 +148,8 @@ bool removeBelow(const QString& folder, quint64 device, const QString& keep, QSt
     return true;
 }
 
-Result<void> removeContents(const QString& folder, const QString& keep)
-{
-    const std::optional<FileIdentity> top = entryIdentity(folder);
-    if (!top)
-        return Failure{QStringLiteral("cannot read %1").arg(native(folder))};
-    QString why;
-    if (!removeBelow(folder, top->device, keep, &why))
-        return Failure{why};
-    return {};
-}
-
-// The folders beside `destination` named as our temporary ones for it.
+// The temporary folders for `destination` that their locks name, found by
+// the locks beside them.
 QStringList partialsBeside(const QString& destination)
 {
     const QFileInfo info(destination);
@@ -166,13 +157,14 @@ QStringList partialsBeside(const QString& destination)
     QStringList found;
     for (const QFileInfo& entry : entriesOf(info.absolutePath())) {
         const QString name = entry.fileName();
-        if (!name.startsWith(prefix) || name.size() != prefix.size() + TailDigits ||
-            !entry.isDir() || isLink(entry))
+        if (!name.startsWith(prefix) || !name.endsWith(MarkSuffix) ||
+            name.size() != prefix.size() + TailDigits + MarkSuffix.size() || !entry.isFile() ||
+            isLink(entry))
             continue;
         bool hex = false;
-        name.mid(prefix.size()).toUInt(&hex, 16);
+        name.mid(prefix.size(), TailDigits).toUInt(&hex, 16);
         if (hex)
-            found.append(entry.absoluteFilePath());
+            found.append(entry.absoluteFilePath().chopped(MarkSuffix.size()));
     }
     return found;
 }
@@ -189,8 +181,12 @@ Result<void> removeFolderTree(const QString& path)
             return Failure{QStringLiteral("cannot remove %1").arg(native(path))};
         return {};
     }
-    if (const Result<void> emptied = removeContents(path, {}); !emptied)
-        return emptied;
+    const std::optional<FileIdentity> top = entryIdentity(path);
+    QString why;
+    if (!top)
+        return Failure{QStringLiteral("cannot read %1").arg(native(path))};
+    if (!removeBelow(path, top->device, &why))
+        return Failure{why};
     if (!QDir().rmdir(path))
         return Failure{QStringLiteral("cannot remove %1").arg(native(path))};
     return {};
@@ -256,21 +252,16 @@ Result<void> StagedFolder::check(bool replace) const
 
 Result<void> StagedFolder::create()
 {
-    // What killed runs left: ours by the mark, their program gone by its lock.
+    // What killed runs left: a lock whose program is gone, and its folder.
     for (const QString& partial : partialsBeside(m_destination)) {
-        const QString markPath = QDir(partial).filePath(MarkName);
-        if (!QFileInfo(markPath).isFile())
-            continue;
-        QLockFile mark(markPath);
+        QLockFile mark(partial + MarkSuffix);
         // Only a program that is gone lets go of its lock, however old it is.
         mark.setStaleLockTime(0);
         if (!mark.tryLock(0))
             continue;
-        Result<void> removed = removeContents(partial, MarkName);
-        mark.unlock();
-        if (removed && !QDir().rmdir(partial))
-            removed = Failure{QStringLiteral("cannot remove %1").arg(native(partial))};
-        if (!removed) {
+        // Taken also when its program let go of it just now: then the folder
+        // is no longer there, and there is nothing to remove.
+        if (const Result<void> removed = removeFolderTree(partial); !removed) {
             m_leftovers.append(
                 QStringLiteral("%1, left by an earlier run that was stopped, could not be removed "
                                "(%2)")
@@ -280,15 +271,16 @@ Result<void> StagedFolder::create()
 
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate = besideName(m_destination, PartialTag);
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate) || QFileInfo::exists(candidate + MarkSuffix))
             continue;
+        // Unmarked, the folder is still removed by this run; only a later one
+        // could not tell it is ours.
+        auto mark = std::make_unique<QLockFile>(candidate + MarkSuffix);
+        if (!mark->tryLock(0))
+            mark.reset();
         if (QDir().mkdir(candidate)) {
             m_path = native(candidate);
-            // Unmarked, the folder is still removed by this run; only a later
-            // one could not tell it is ours.
-            auto mark = std::make_unique<QLockFile>(QDir(candidate).filePath(MarkName));
-            if (mark->tryLock(0))
-                m_mark = std::move(mark);
+            m_mark = std::move(mark);
             return {};
         }
         break;
@@ -310,9 +302,9 @@ Result<void> StagedFolder::commit(bool replace)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QFileInfo existing(m_destination);
         if (!existing.exists() && !existing.isSymLink()) {
-            unmark();
             if (renamePath(m_path, m_destination)) {
                 m_committed = true;
+                unmark();
                 return {};
             }
             if (!replace || !QFileInfo::exists(m_destination))
@@ -325,6 +317,8 @@ Result<void> StagedFolder::commit(bool replace)
         // inside, a link in its place.
         if (const Result<void> allowed = check(true); !allowed)
             return allowed;
+        // Nothing but the check of the source between the two renames: the
+        // destination is absent in between, and another run may take its place.
         const QString aside = native(besideName(m_destination, QStringLiteral("old")));
         if (!renamePath(m_destination, aside))
             return Failure{QStringLiteral("cannot move the old %1 aside").arg(m_destination)};
@@ -337,7 +331,6 @@ Result<void> StagedFolder::commit(bool replace)
             }
             return Failure{QStringLiteral("%1 holds the source folder").arg(m_destination)};
         }
-        unmark();
         if (!renamePath(m_path, m_destination)) {
             if (!renamePath(aside, m_destination)) {
                 return Failure{QStringLiteral("cannot rename %1 to %2, nor put the old %2 back: "
@@ -347,6 +340,7 @@ Result<void> StagedFolder::commit(bool replace)
             return Failure{QStringLiteral("cannot rename %1 to %2").arg(m_path, m_destination)};
         }
         m_committed = true;
+        unmark();
         if (const Result<void> removed = removeFolderTree(aside); !removed) {
             m_leftovers.append(QStringLiteral("the old %1 was not removed wholly: what is left of "
                                               "it is %2 (%3)")
@@ -361,11 +355,11 @@ void StagedFolder::discard()
 {
     if (m_committed || m_path.isEmpty())
         return;
-    unmark();
     if (const Result<void> removed = removeFolderTree(m_path); !removed) {
         m_leftovers.append(
             QStringLiteral("%1 could not be removed (%2)").arg(m_path, removed.reason()));
     }
+    unmark();
     m_path.clear();
 }
 

@@ -33,7 +33,8 @@ public:
     // Removes the temporary folders earlier runs for this destination left
     // behind (marked as ours, their program gone), then makes the temporary
     // folder (destination plus ".partial-" and a random tail), marked as ours
-    // while this program runs; a failure when it cannot be made.
+    // by a lock file beside it (its name plus ".lock") that this program holds
+    // until the folder has left that name; a failure when it cannot be made.
     Result<void> create();
 
     // Where to write now.

@@ -660,8 +660,9 @@ TEST_F(PrepareCliSafety, NextRunRemovesWhatAKilledRunLeft)
     ASSERT_TRUE(err.contains("[3/3] 03 long.wav")) << err.toStdString();
     process.kill();
     ASSERT_TRUE(process.waitForFinished(30000));
+    // Its folder, and the lock beside it that its process held.
     const QStringList killed = entries(folder.path()).filter(".partial-");
-    ASSERT_EQ(killed.size(), 2) << killed.join(' ').toStdString();
+    ASSERT_EQ(killed.size(), 3) << killed.join(' ').toStdString();
 
     QFile::remove(longTrack);
     const CueRun next = runCue({"--prepare", folder.path("new"), folder.path("game")});

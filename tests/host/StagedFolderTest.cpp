@@ -3,8 +3,10 @@
 #include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -17,12 +19,26 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-// Another run's temporary folder, in use while it works, and a folder that
-// only carries the name: neither is a leftover to remove.
+// A process id that no process has now: one that has ended.
+qint64 endedProcessId()
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {"--gtest_list_tests"});
+    process.waitForStarted();
+    const qint64 id = process.processId();
+    process.waitForFinished();
+    return id;
+}
+
+// A killed run's folder goes; another run's, in use while it works, and a
+// folder that only carries the name stay.
 TEST(StagedFolderLeftovers, OnlyOursWhoseProgramIsGoneAreRemoved)
 {
     TempFolder folder;
     folder.write("out.partial-0badf00d/mine.txt", "the user's own");
+    folder.write("out.partial-00c0ffee/track.wav", "half");
+    folder.write("out.partial-00c0ffee.lock",
+                 QByteArray::number(endedProcessId()) + "\npellidor-cue\n\n");
     StagedFolder working(folder.path("out"));
     ASSERT_TRUE(working.create());
     folder.write(QDir(folder.path()).relativeFilePath(working.path()) + "/track.wav", "half");
@@ -31,6 +47,8 @@ TEST(StagedFolderLeftovers, OnlyOursWhoseProgramIsGoneAreRemoved)
     ASSERT_TRUE(next.create());
     EXPECT_TRUE(QFileInfo::exists(working.path() + "/track.wav"));
     EXPECT_EQ(readWhole(folder.path("out.partial-0badf00d/mine.txt")), "the user's own");
+    EXPECT_FALSE(QFileInfo::exists(folder.path("out.partial-00c0ffee")));
+    EXPECT_FALSE(QFileInfo::exists(folder.path("out.partial-00c0ffee.lock")));
     EXPECT_TRUE(next.leftovers().isEmpty()) << next.leftovers().join(' ').toStdString();
 
     // Committed, the folder holds only what was written.
