@@ -6,6 +6,7 @@
 #include "tests/support/TestAudio.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -465,6 +466,18 @@ private:
     std::unique_ptr<Mount> m_mount;
 };
 
+// Every file below `root`, by relative path, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readWhole(path));
+    }
+    return files;
+}
+
 void writeSmallGame(TempFolder& folder, const QString& name)
 {
     folder.write(name + "/game.iso", QByteArray(IsoSectors * 2048, 'd'));
@@ -522,7 +535,7 @@ TEST_P(PrepareCliSpelling, DestinationThatIsOrHoldsTheSourceIsRefused)
     }
     const QString relative = QDir(folder.path()).relativeFilePath(root);
     writeSmallGame(folder, relative + "/box/game");
-    const auto before = folder.contents();
+    const auto before = filesBelow(root);
     const struct
     {
         QString destination;
@@ -538,7 +551,7 @@ TEST_P(PrepareCliSpelling, DestinationThatIsOrHoldsTheSourceIsRefused)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(row.says)) << run.err.toStdString();
     }
-    EXPECT_EQ(folder.contents(), before);
+    EXPECT_EQ(filesBelow(root), before);
     EXPECT_EQ(entries(root + "/box"), QStringList{"game"});
 }
 
@@ -632,8 +645,9 @@ INSTANTIATE_TEST_SUITE_P(ClosedTerminal, PrepareCliSignal, ::testing::Values(SIG
 // one finds the pipe closed.
 TEST_F(PrepareCliSafety, ReaderGoneFromThePipeLeavesNoHalfDestination)
 {
-    // Its resampling outlasts the reader; the next line comes after it.
-    writeAudio(folder, "game/01 long.wav", {TestAudio::WavPcm16, 48000, 1, 60 * 48000, true});
+    // Seconds to resample, long after the reader is gone: the line before it
+    // or the one after finds the pipe closed, while the work goes on.
+    writeAudio(folder, "game/01 long.wav", {TestAudio::WavPcm16, 48000, 1, 10 * 60 * 48000, true});
     QProcess shell;
     shell.start("sh", {"-c", "\"$0\" --prepare \"$1\" \"$2\" 2>&1 | head -n 1", PELLIDOR_CUE,
                        folder.path("new"), folder.path("game")});
