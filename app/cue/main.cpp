@@ -60,8 +60,8 @@ Options:
   --prepare DEST   write the converted disc into the new folder DEST
   --single-bin     with --prepare: one .bin for all tracks and its sheet
   --chd            with --prepare: also a CHD made and verified by chdman
-  --force          with --prepare: replace an existing DEST, removing everything in it,
-                   once the new one is complete
+  --force          with --prepare: replace an existing DEST once the new one is
+                   complete, removing everything in it
   --help      show this text
   --version   show the version
 
