@@ -95,7 +95,7 @@ bool sameFolder(const QString& a, const QString& b)
 // mount point); empty when there is none. Links are not followed.
 QString firstMountBelow(const QString& root)
 {
-    const std::optional<FileIdentity> top = entryIdentity(root);
+    const std::optional<FileIdentity> top = fileIdentity(root);
     if (!top)
         return {};
     QStringList pending{root};
@@ -134,6 +134,11 @@ bool removeBelow(const QString& folder, quint64 device, QString* why)
             return false;
         }
         if (entry.isDir() && !isLink(entry)) {
+            // A folder whose device is unknown might be another file system.
+            if (!identity) {
+                *why = QStringLiteral("cannot read %1").arg(native(path));
+                return false;
+            }
             if (!removeBelow(path, device, why))
                 return false;
             if (!QDir().rmdir(path)) {
@@ -181,7 +186,7 @@ Result<void> removeFolderTree(const QString& path)
             return Failure{QStringLiteral("cannot remove %1").arg(native(path))};
         return {};
     }
-    const std::optional<FileIdentity> top = entryIdentity(path);
+    const std::optional<FileIdentity> top = fileIdentity(path);
     QString why;
     if (!top)
         return Failure{QStringLiteral("cannot read %1").arg(native(path))};
