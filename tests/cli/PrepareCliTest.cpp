@@ -699,7 +699,7 @@ TEST_F(PrepareCliSafety, OldDestinationLeftAsideIsNamed)
                              "--prepare", out, folder.path("game"), "--force"});
     ASSERT_TRUE(process.waitForFinished(120000));
     const QByteArray err = process.readAllStandardError();
-    if (err.contains("ptrace"))
+    if (err.toLower().contains("ptrace"))
         GTEST_SKIP() << "strace cannot trace here: " << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1);
     const QStringList aside = entries(folder.path()).filter("out.old-");
