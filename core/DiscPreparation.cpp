@@ -119,41 +119,6 @@ QString absoluteClean(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Resolves links as far as the path exists, so that two spellings of one folder compare equal.
-QString resolved(const QString& path)
-{
-    const QFileInfo info(absoluteClean(path));
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return parent.isEmpty() ? info.absoluteFilePath() : parent + QLatin1Char('/') + info.fileName();
-}
-
-bool within(const QString& inner, const QString& outer)
-{
-    return inner == outer ||
-           inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
-}
-
-void checkDestination(const QString& folder, const QString& destination, bool force)
-{
-    const QString source = resolved(folder);
-    const QString target = resolved(destination);
-    if (within(target, source))
-        fail(QStringLiteral("%1 is inside the source folder, which is only read").arg(destination));
-    if (within(source, target))
-        fail(QStringLiteral("%1 holds the source folder").arg(destination));
-    const QFileInfo info(absoluteClean(destination));
-    if (info.exists() || info.isSymLink()) {
-        if (!force)
-            fail(QStringLiteral("%1 already exists").arg(destination));
-        if (!info.isDir() || info.isSymLink())
-            fail(QStringLiteral("%1 exists and is not a folder").arg(destination));
-    }
-    if (!QFileInfo(info.absolutePath()).isDir())
-        fail(QStringLiteral("the folder %1 does not exist").arg(info.absolutePath()));
-}
-
 QString lengthText(qint64 sectors)
 {
     return QStringLiteral("%1 (%2)").arg(DiscReport::sectorTime(sectors),
@@ -450,9 +415,9 @@ void saveSheet(Host& host, const QString& path, const QString& sheet)
         fail(QStringLiteral("cannot save %1: %2").arg(path, saved.reason()));
 }
 
-PrepareResult prepare(const TrackList& tracks, const QString& folder, const QString& destination,
-                      const PrepareOptions& options, Host& host,
-                      const PrepareProgressCallback& progress)
+// Writes into `staged`, which knows the destination.
+PrepareResult prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
+                      Host& host, const PrepareProgressCallback& progress, StagedFolder& staged)
 {
     QString chdman;
     if (options.chd) {
@@ -465,7 +430,8 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
             fail(QStringLiteral("chdman was not found on the PATH"));
         }
     }
-    checkDestination(folder, destination, options.force);
+    if (const Result<void> allowed = staged.check(options.force); !allowed)
+        fail(allowed.reason());
     // The same checks Generate Cue makes: a readable image, names a sheet can carry.
     if (!GenerateCue(tracks, folder, host))
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
@@ -473,7 +439,6 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const DiscPlan plan = planDisc(tracks, folder, host);
 
-    StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)));
     if (const Result<void> made = staged.create(); !made)
         fail(made.reason());
     const QString work = staged.path();
@@ -545,6 +510,10 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
                   {QStringLiteral("createcd"), QStringLiteral("-i"), joinPath(work, sheetName),
                    QStringLiteral("-o"), joinPath(work, chdName)},
                   work, steps, 0.2);
+        // A chdman that says it succeeded is believed only with its image in hand.
+        const QFileInfo made(joinPath(work, chdName));
+        if (!made.isFile() || made.size() == 0)
+            fail(QStringLiteral("chdman createcd ended without writing %1").arg(chdName));
         steps.report(0.8);
         runChdman(chdman, {QStringLiteral("verify"), QStringLiteral("-i"), joinPath(work, chdName)},
                   work, steps, 0.9);
@@ -576,18 +545,24 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
                             const QString& destination, const PrepareOptions& options, Host& host,
                             const PrepareProgressCallback& progress)
 {
+    // Outlives the work, so that a failure can still look at the drive it wrote on.
+    StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)), folder);
+    PrepareResult result;
     try {
-        return prepare(tracks, folder, destination, options, host, progress);
+        result = prepare(tracks, folder, options, host, progress, staged);
     } catch (const Stopped& stopped) {
-        PrepareResult result;
         result.outcome = stopped.outcome;
         result.failure = stopped.failure;
-        return result;
+        // A write that failed for room says so in words of its own, or in none
+        // ("Unknown error"): a full drive is named as such.
+        if (stopped.outcome == PrepareResult::Failed && staged.driveFull())
+            result.failure = QStringLiteral("no space left on the drive of %1").arg(destination);
     } catch (const std::exception& error) {
-        PrepareResult result;
         result.failure = QString::fromLocal8Bit(error.what());
-        return result;
     }
+    staged.discard();
+    result.notes = staged.leftovers();
+    return result;
 }
 
 PrepareResult prepareDisc(const QString& folder, const QString& destination,

@@ -3,6 +3,7 @@
 #include "core/DiscReport.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Host;
@@ -47,6 +48,10 @@ struct PrepareResult
     QString chdPath;   // the CHD, when Done and asked for
     // The check of the disc in the destination, when Done.
     DiscReport report;
+    // Whatever outcome: what was left behind and where, that the user should
+    // know of (an earlier run's temporary folder or the old destination that
+    // could not be removed wholly).
+    QStringList notes;
 };
 
 // Writes into the new folder `destination` a disc every burning program
@@ -55,8 +60,10 @@ struct PrepareResult
 // every audio track as a 44.1 kHz 16-bit stereo PCM WAV with the plain 44-byte
 // header, padded with silence to whole 588-frame sectors, with a sheet named
 // after the image; or with `singleBin`, one .bin and its sheet. The source
-// folder is only read. The destination appears only when complete; an
-// existing one is refused unless `force`. A failure or a cancel leaves no
+// folder is only read: a destination that is it, lies inside it or holds it
+// is refused, however either is reached. The destination appears only when
+// complete; an existing one is refused unless `force` (and then also when
+// another file system is mounted inside it). A failure or a cancel leaves no
 // trace of the destination. Notices (no image, a name no sheet can carry, no
 // chdman) go through `host`, which may be called from the thread this runs on.
 PrepareResult prepareDisc(const QString& folder, const QString& destination,

@@ -1,8 +1,11 @@
 #pragma once
 
-// Ctrl+C and a polite termination (SIGINT, SIGTERM) for a program that
-// stops by itself: once caught, the signals only raise a flag, which the
-// program's long work asks about and unwinds cleanly.
+// Ctrl+C, a polite termination, a closed terminal and a reader gone from
+// standard error's pipe (SIGINT, SIGTERM, SIGHUP, SIGPIPE; on Windows the
+// console's Ctrl+C, Ctrl+Break and close) for a program that stops by
+// itself: once caught, they only raise a flag, which the program's long work
+// asks about and unwinds cleanly. Writes to a stream whose reader is gone
+// fail instead of ending the program.
 void catchInterrupts();
 
 // Whether an interrupt came since catchInterrupts().

@@ -1,6 +1,7 @@
 #include "host/Interrupt.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
@@ -22,8 +23,10 @@ void catchInterrupts()
     action.sa_handler = raiseFlag;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocked read or wait returns, so the flag is seen soon.
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal (SIGHUP) and a reader gone from the pipe (SIGPIPE)
+    // stop the work as politely; a write to such a stream then only fails.
+    for (const int caught : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaction(caught, &action, nullptr);
 }
 
 bool interrupted()

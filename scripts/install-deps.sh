@@ -9,6 +9,9 @@ packages=(
   genisoimage bchunk cdrdao hyperfine clang-format
   # chdman for the optional CHD of a prepared disc; sox and lame make test audio only.
   mame-tools lame sox libsox-fmt-mp3
+  # A USB stick's exFAT (letter case ignored) and faults made to order for the
+  # tests of where a prepared disc may go.
+  exfatprogs exfat-fuse strace
   xvfb xauth x11-utils fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
 )

@@ -57,6 +57,25 @@ private:
     qsizetype m_width = 0;
 };
 
+// The new folder, and what the disc check finds wrong with it in the words
+// --check lists its problems in: a disc too long for any blank is prepared,
+// but is no success. 3 when it found errors or warnings.
+int reportPrepared(const PrepareResult& result)
+{
+    ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.sheetPath));
+    if (!result.chdPath.isEmpty())
+        ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.chdPath));
+    const DiscReport& report = result.report;
+    if (report.problems.isEmpty())
+        return 0;
+    ConsoleHost::writeStandardError(QStringLiteral("Problems, worst first:"));
+    for (const DiscReport::Problem& problem : report.problems) {
+        ConsoleHost::writeStandardError(
+            DiscReport::severityName(problem.severity).leftJustified(13) + problem.text);
+    }
+    return report.nothingWrong() ? 0 : 3;
+}
+
 } // namespace
 
 int runPrepareCommand(const QString& destination, const QString& folder,
@@ -72,23 +91,25 @@ int runPrepareCommand(const QString& destination, const QString& folder,
                     [&](const PrepareProgress& progress) { return shown.show(progress); });
     shown.end();
 
-    switch (result.outcome) {
-    case PrepareResult::Done:
-        ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.sheetPath));
-        if (!result.chdPath.isEmpty())
-            ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.chdPath));
-        return 0;
-    case PrepareResult::Cancelled:
+    const int status = [&] {
+        switch (result.outcome) {
+        case PrepareResult::Done:
+            return reportPrepared(result);
+        case PrepareResult::Cancelled:
+            ConsoleHost::writeStandardError(
+                QStringLiteral("pellidor-cue: interrupted; %1 was not made").arg(target));
+            return 1;
+        case PrepareResult::Failed:
+            break;
+        }
+        QString why = result.failure;
+        if (why.endsWith(QLatin1String(" already exists")))
+            why += QStringLiteral(" (give --force to replace it)");
         ConsoleHost::writeStandardError(
-            QStringLiteral("pellidor-cue: interrupted; %1 was not made").arg(target));
+            QStringLiteral("pellidor-cue: cannot prepare %1: %2").arg(target, why));
         return 1;
-    case PrepareResult::Failed:
-        break;
-    }
-    QString why = result.failure;
-    if (why.endsWith(QLatin1String(" already exists")))
-        why += QStringLiteral(" (give --force to replace it)");
-    ConsoleHost::writeStandardError(
-        QStringLiteral("pellidor-cue: cannot prepare %1: %2").arg(target, why));
-    return 1;
+    }();
+    for (const QString& note : result.notes)
+        ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + note);
+    return status;
 }

@@ -50,7 +50,11 @@ With --prepare it writes into the new folder DEST a disc every burning
 program reads, leaving FOLDER as it is: the data image copied, every audio
 track (WAV of any format, MP3, FLAC, Ogg, AIFF) converted to a 44.1 kHz
 16-bit stereo WAV of whole sectors, and DEST's own cue sheet named after the
-image. DEST appears only once complete; an existing DEST is refused.
+image. DEST appears only once complete; an existing DEST is refused, and so is
+a DEST that is FOLDER, lies inside it or holds it, however it is reached. The
+disc check's errors and warnings on DEST follow. --force replaces an existing
+DEST: everything in DEST is removed once the new one is complete (a DEST with
+another file system mounted inside is refused).
 
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
@@ -59,14 +63,16 @@ Options:
   --prepare DEST   write the converted disc into the new folder DEST
   --single-bin     with --prepare: one .bin for all tracks and its sheet
   --chd            with --prepare: also a CHD made and verified by chdman
-  --force          with --prepare: replace an existing DEST once the new one is complete
+  --force          with --prepare: replace an existing DEST once the new one is
+                   complete, removing everything in it
   --help      show this text
   --version   show the version
 
 Exit status: 0 when done (with --check: nothing is wrong; information alone
 is not wrong), 1 when no sheet can be made or it cannot be written (with
 --prepare: when DEST could not be made), 2 for wrong usage, 3 when --check
-found errors or warnings.
+found errors or warnings (with --prepare: DEST was made, and its check found
+them).
 )");
 }
 

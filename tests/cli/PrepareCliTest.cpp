@@ -1,10 +1,12 @@
 #include "host/Mp3Length.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
+#include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -382,6 +385,329 @@ INSTANTIATE_TEST_SUITE_P(Signals, PrepareCliSignal, ::testing::Values(SIGINT, SI
                          [](const ::testing::TestParamInfo<int>& row) {
                              return std::string(row.param == SIGINT ? "Interrupt" : "Terminate");
                          });
+
+// The destination's safety where the file system makes it hard to see: other
+// spellings of the source, mounts, signals, runs that end badly.
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// A file system mounted for one test and unmounted with it. `why` says why
+// it could not be mounted; empty once it is.
+class Mount
+{
+public:
+    Mount(const QString& at, const QString& program, const QStringList& arguments) : m_at(at)
+    {
+        QDir().mkpath(at);
+        const ToolRun run = runProcess(program, arguments, {});
+        if (!run.ran || run.exitCode != 0)
+            why = program + QStringLiteral(" failed: ") + run.error +
+                  QString::fromLocal8Bit(run.output);
+    }
+    ~Mount()
+    {
+        if (why.isEmpty() && runProcess("umount", {m_at}, {}).exitCode != 0)
+            runProcess("umount", {"-l", m_at}, {});
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+
+    QString why;
+
+private:
+    QString m_at;
+};
+
+// An exFAT file system, as on a USB stick: made in a file, through a loop
+// device, mounted with FUSE. Letter case is ignored in its names.
+class ExfatStick
+{
+public:
+    ExfatStick(TempFolder& folder, const QString& at)
+    {
+        if (QStandardPaths::findExecutable("mkfs.exfat").isEmpty() ||
+            QStandardPaths::findExecutable("mount.exfat-fuse").isEmpty()) {
+            why = "mkfs.exfat or mount.exfat-fuse is not installed (exfatprogs, exfat-fuse)";
+            return;
+        }
+        if (!QFileInfo::exists("/dev/fuse")) {
+            why = "no /dev/fuse";
+            return;
+        }
+        const QString image = folder.writeSized("stick.img", 32 * 1024 * 1024);
+        ToolRun run = runProcess("mkfs.exfat", {image}, {});
+        if (run.exitCode != 0) {
+            why = "mkfs.exfat failed: " + QString::fromLocal8Bit(run.output);
+            return;
+        }
+        run = runProcess("losetup", {"-f", "--show", image}, {});
+        if (run.exitCode != 0) {
+            why = "no loop device: " + QString::fromLocal8Bit(run.output);
+            return;
+        }
+        m_device = QString::fromLocal8Bit(run.output).trimmed();
+        m_mount = std::make_unique<Mount>(at, "mount.exfat-fuse", QStringList{m_device, at});
+        why = m_mount->why;
+    }
+    ~ExfatStick()
+    {
+        m_mount.reset();
+        if (!m_device.isEmpty())
+            runProcess("losetup", {"-d", m_device}, {});
+    }
+
+    QString why;
+
+private:
+    QString m_device;
+    std::unique_ptr<Mount> m_mount;
+};
+
+// Every file below `root`, by relative path, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readWhole(path));
+    }
+    return files;
+}
+
+void writeSmallGame(TempFolder& folder, const QString& name)
+{
+    folder.write(name + "/game.iso", QByteArray(IsoSectors * 2048, 'd'));
+    writeSine(folder.path(name + "/02 a.wav"), 22050, 1, 16, 4);
+}
+
+enum class Spelling
+{
+    SymbolicLink,
+    BindMount,
+    LetterCase
+};
+
+class PrepareCliSpelling : public ::testing::TestWithParam<Spelling>
+{
+protected:
+    TempFolder folder;
+    // Unmounted before the folder goes.
+    std::unique_ptr<Mount> bind;
+    std::unique_ptr<ExfatStick> stick;
+};
+
+// The source as box/game, reached by another path to the folder holding box;
+// a destination spelled through it that is the source, lies inside it or
+// holds it must be refused, even with --force, and nothing changes.
+TEST_P(PrepareCliSpelling, DestinationThatIsOrHoldsTheSourceIsRefused)
+{
+    QString root;
+    std::function<QString(const QString&)> other;
+    switch (GetParam()) {
+    case Spelling::SymbolicLink:
+        root = folder.makeFolder("real");
+        ASSERT_TRUE(QFile::link(root, folder.path("alias")));
+        other = [this](const QString& name) { return folder.path("alias/" + name); };
+        break;
+    case Spelling::BindMount:
+        if (!isRoot())
+            GTEST_SKIP() << "a bind mount needs root";
+        root = folder.makeFolder("real");
+        bind = std::make_unique<Mount>(folder.path("alias"), "mount",
+                                       QStringList{"--bind", root, folder.path("alias")});
+        if (!bind->why.isEmpty())
+            GTEST_SKIP() << bind->why.toStdString();
+        other = [this](const QString& name) { return folder.path("alias/" + name); };
+        break;
+    case Spelling::LetterCase:
+        if (!isRoot())
+            GTEST_SKIP() << "mounting exFAT needs root";
+        root = folder.path("stick");
+        stick = std::make_unique<ExfatStick>(folder, root);
+        if (!stick->why.isEmpty())
+            GTEST_SKIP() << stick->why.toStdString();
+        other = [root](const QString& name) { return root + "/" + name.toUpper(); };
+        break;
+    }
+    const QString relative = QDir(folder.path()).relativeFilePath(root);
+    writeSmallGame(folder, relative + "/box/game");
+    const auto before = filesBelow(root);
+    const struct
+    {
+        QString destination;
+        const char* says;
+    } cases[] = {
+        {other("box/game"), "is the source folder"},
+        {other("box/game/cd"), "is inside the source folder"},
+        {other("box"), "holds the source folder"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.destination.toStdString());
+        const CueRun run = runCue({"--prepare", row.destination, root + "/box/game", "--force"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(row.says)) << run.err.toStdString();
+    }
+    EXPECT_EQ(filesBelow(root), before);
+    EXPECT_EQ(entries(root + "/box"), QStringList{"game"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Source, PrepareCliSpelling,
+                         ::testing::Values(Spelling::SymbolicLink, Spelling::BindMount,
+                                           Spelling::LetterCase),
+                         [](const ::testing::TestParamInfo<Spelling>& row) {
+                             switch (row.param) {
+                             case Spelling::SymbolicLink:
+                                 return std::string("SymbolicLink");
+                             case Spelling::BindMount:
+                                 return std::string("BindMount");
+                             case Spelling::LetterCase:
+                                 return std::string("LetterCase");
+                             }
+                             return std::string();
+                         });
+
+// --force removes the old destination; a file system mounted in it is not its own.
+TEST_F(PrepareCliSafety, ForceRefusesADestinationWithAMountInside)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const QString media = folder.path("out/media");
+    const Mount mount(media, "mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", media});
+    if (!mount.why.isEmpty())
+        GTEST_SKIP() << mount.why.toStdString();
+    folder.write("out/media/photo.jpg", "the user's photo");
+    const auto before = folder.contents();
+    const CueRun run = runCue({"--prepare", folder.path("out"), folder.path("game"), "--force"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(media.toLocal8Bit() + ", where another file system is mounted"))
+        << run.err.toStdString();
+    EXPECT_EQ(folder.contents(), before);
+    expectNoLeftovers();
+}
+
+TEST_F(PrepareCliSafety, FullDriveIsNamed)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    // Too small for the image and the track together.
+    const QString small = folder.path("small");
+    const Mount mount(small, "mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", small});
+    if (!mount.why.isEmpty())
+        GTEST_SKIP() << mount.why.toStdString();
+    const QString destination = folder.path("small/new");
+    const CueRun run = runCue({"--prepare", destination, folder.path("game")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("no space left on the drive of " + destination.toLocal8Bit()))
+        << run.err.toStdString();
+    EXPECT_TRUE(entries(small).isEmpty()) << entries(small).join(' ').toStdString();
+}
+
+// The check's own words, as --check lists them; the disc is made all the same.
+TEST_F(PrepareCliSafety, DiscTooLongIsSaidAndExitsWithThree)
+{
+    // 80:02:00 with the data track's postgap; the image is a hole in the file.
+    folder.writeSized("long/game.iso", 360000LL * 2048);
+    const CueRun run = runCue({"--prepare", folder.path("new"), folder.path("long")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Prepared ")) << run.err.toStdString();
+    EXPECT_EQ(entries(folder.path("new")), (QStringList{"game.cue", "game.iso"}));
+    const CueRun check = runCue({"--check", folder.path("new")});
+    const qsizetype problems = check.out.indexOf("Problems, worst first:\nError ");
+    ASSERT_GE(problems, 0) << check.out.toStdString();
+    EXPECT_TRUE(run.err.endsWith(check.out.mid(problems))) << run.err.toStdString();
+}
+
+TEST_F(PrepareCliSafety, ChdmanThatWritesNothingIsAFailure)
+{
+    folder.writeExecutable("tools/chdman", "#!/bin/sh\nexit 0\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", folder.path("tools") + ":" + environment.value("PATH"));
+    const CueRun run =
+        runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("chdman createcd ended without writing game.chd"))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Prepared")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
+    expectNoLeftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedTerminal, PrepareCliSignal, ::testing::Values(SIGHUP),
+                         [](const ::testing::TestParamInfo<int>&) {
+                             return std::string("Hangup");
+                         });
+
+// `... 2>&1 | head -1`: the reader is gone after the first line, and the next
+// one finds the pipe closed.
+TEST_F(PrepareCliSafety, ReaderGoneFromThePipeLeavesNoHalfDestination)
+{
+    // Seconds to resample, long after the reader is gone: the line before it
+    // or the one after finds the pipe closed, while the work goes on.
+    writeAudio(folder, "game/01 long.wav", {TestAudio::WavPcm16, 48000, 1, 10 * 60 * 48000, true});
+    QProcess shell;
+    shell.start("sh", {"-c", "\"$0\" --prepare \"$1\" \"$2\" 2>&1 | head -n 1", PELLIDOR_CUE,
+                       folder.path("new"), folder.path("game")});
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    EXPECT_EQ(shell.readAllStandardOutput(), "[1/3] game.iso\n");
+    EXPECT_FALSE(QFileInfo::exists(folder.path("new")));
+    expectNoLeftovers();
+}
+
+TEST_F(PrepareCliSafety, NextRunRemovesWhatAKilledRunLeft)
+{
+    const QString longTrack = writeAudio(folder, "game/03 long.wav",
+                                         {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
+    // Named as ours, but without our mark: not ours to remove.
+    folder.write("new.partial-0badf00d/mine.txt", "the user's own");
+    QProcess process;
+    process.start(QStringLiteral(PELLIDOR_CUE),
+                  {"--prepare", folder.path("new"), folder.path("game")});
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("[3/3]"); ++i) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("[3/3] 03 long.wav")) << err.toStdString();
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    // Its folder, and the lock beside it that its process held.
+    const QStringList killed = entries(folder.path()).filter(".partial-");
+    ASSERT_EQ(killed.size(), 3) << killed.join(' ').toStdString();
+
+    QFile::remove(longTrack);
+    const CueRun next = runCue({"--prepare", folder.path("new"), folder.path("game")});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(entries(folder.path()), (QStringList{"game", "new", "new.partial-0badf00d", "out"}));
+    EXPECT_EQ(readWhole(folder.path("new.partial-0badf00d/mine.txt")), "the user's own");
+}
+
+// A failure after the old destination went aside, as when another run takes
+// its place in between: put back where it can be, else named.
+TEST_F(PrepareCliSafety, OldDestinationLeftAsideIsNamed)
+{
+    if (QStandardPaths::findExecutable("strace").isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString out = folder.path("out");
+    // Every rename onto the destination fails once the old one is aside.
+    QProcess process;
+    process.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-P", out,
+                             "-e", "inject=renameat2:error=EPERM:when=2+", PELLIDOR_CUE,
+                             "--prepare", out, folder.path("game"), "--force"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    if (err.toLower().contains("ptrace"))
+        GTEST_SKIP() << "strace cannot trace here: " << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1);
+    const QStringList aside = entries(folder.path()).filter("out.old-");
+    ASSERT_EQ(aside.size(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("it is now " + folder.path(aside[0]).toLocal8Bit()))
+        << err.toStdString();
+    EXPECT_EQ(readWhole(folder.path(aside[0] + "/keep.txt")), "the user's own file");
+}
 
 struct UsageCase
 {

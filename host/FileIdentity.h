@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What makes a file itself whatever path reaches it: the device it is on and
+// its number there (device and inode on POSIX; volume serial number and file
+// index on Windows). Two paths with one identity name one file, through
+// other spellings, symbolic links or bind mounts alike. POSIX and Windows
+// each have their own source file.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 file = 0;
+
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b)
+    {
+        return a.device == b.device && a.file == b.file;
+    }
+    friend bool operator!=(const FileIdentity& a, const FileIdentity& b) { return !(a == b); }
+};
+
+// The identity of what `path` leads to, symbolic links followed; nothing
+// when it cannot be reached.
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
+// The identity of the entry `path` itself: a symbolic link is the link, a
+// mount point the root of the file system mounted there.
+std::optional<FileIdentity> entryIdentity(const QString& path);
