@@ -309,8 +309,10 @@ const InterruptedCase InterruptedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupted, ::testing::ValuesIn(InterruptedCases), CaseName());
 
+#ifndef Q_OS_WIN
 // What QLockFile leaves behind when its holder died: a boot of this machine
-// that is long over.
+// that is long over. (How Windows names the machine is left to the Windows
+// QLockFile; these cases run on POSIX hosts.)
 QByteArray staleLock()
 {
     return "4194303\npellidor\n" + QSysInfo::machineHostName().toUtf8() + "\n" +
@@ -333,7 +335,6 @@ TEST_F(ConversionRun, StaleLockOfAConversionIsRemovedAndTheNameGivenBack)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
-#ifndef Q_OS_WIN
 // The journal is read as every other file is: a FIFO in its place is a
 // failure said once, never a wait for a writer.
 TEST_F(ConversionRun, FifoAsTheJournalIsReportedAtOnce)

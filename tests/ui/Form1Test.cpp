@@ -298,14 +298,15 @@ class Form1SaveOverListed : public Form1Test, public ::testing::WithParamInterfa
 TEST_P(Form1SaveOverListed, IsRefusedAndLeavesTheFile)
 {
     const ListedFileCase& c = GetParam();
-    namespace fs = std::filesystem;
-    const auto native = [&](const char* name) {
-        return fs::path(QFile::encodeName(folder.path(QString::fromLatin1(name))).toStdString());
-    };
     if (c.symlinkTo || c.hardLinkTo) {
 #ifdef Q_OS_WIN
-        GTEST_SKIP() << "links need privileges on Windows";
+        GTEST_SKIP() << "links need privileges, or a file system that has them, on Windows";
 #else
+        namespace fs = std::filesystem;
+        const auto native = [&](const char* name) {
+            return fs::path(
+                QFile::encodeName(folder.path(QString::fromLatin1(name))).toStdString());
+        };
         if (c.symlinkTo)
             fs::create_symlink(native(c.symlinkTo), native(c.chosen));
         else
