@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <utility>
 
@@ -40,6 +41,11 @@ Result<QList<RenameJournal::Entry>> parse(const QByteArray& bytes)
     return result;
 }
 
+QString key(const RenameJournal::Entry& entry)
+{
+    return entry.temporaryPath + QChar(0) + entry.ownPath + QChar(0) + entry.lockPath;
+}
+
 QByteArray serialise(const QList<RenameJournal::Entry>& entries)
 {
     QJsonArray array;
@@ -68,6 +74,17 @@ Result<void> RenameJournal::add(const Entry& entry)
 Result<void> RenameJournal::remove(const Entry& entry)
 {
     return update([&](QList<Entry>& entries) { entries.removeAll(entry); });
+}
+
+Result<void> RenameJournal::remove(const QList<Entry>& gone)
+{
+    // A journal someone else wrote may hold many records: one pass, one write.
+    QSet<QString> keys;
+    for (const Entry& entry : gone)
+        keys.insert(key(entry));
+    return update([&](QList<Entry>& entries) {
+        entries.removeIf([&](const Entry& entry) { return keys.contains(key(entry)); });
+    });
 }
 
 Result<QList<RenameJournal::Entry>> RenameJournal::entries() const

@@ -36,6 +36,7 @@ public:
     // Each succeeds once the journal on disk says so.
     Result<void> add(const Entry& entry);
     Result<void> remove(const Entry& entry);
+    Result<void> remove(const QList<Entry>& entries);
 
     // What the journal holds; nothing when there is no journal. An unreadable
     // journal is a failure.

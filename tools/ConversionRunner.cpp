@@ -283,15 +283,15 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
         return;
     }
     const QStringList lockFolders{host.programFolder(), QFileInfo(journalPath).absolutePath()};
-    int dropped = 0;
-    for (const RenameJournal::Entry& entry : *entries) {
-        // The journal is a file anyone may have written: only a record of the
-        // kind this program makes may rename or remove anything.
-        if (!isOwnRecord(entry, lockFolders)) {
-            journal.remove(entry);
-            ++dropped;
-            continue;
-        }
+    // The journal is a file anyone may have written: only a record of the
+    // kind this program makes may rename or remove anything.
+    QList<RenameJournal::Entry> own;
+    QList<RenameJournal::Entry> dropped;
+    for (const RenameJournal::Entry& entry : *entries)
+        (isOwnRecord(entry, lockFolders) ? own : dropped).append(entry);
+    if (!dropped.isEmpty())
+        journal.remove(dropped);
+    for (const RenameJournal::Entry& entry : own) {
         // A conversion still running in another window keeps its image.
         auto lock = conversionLock(entry.lockPath);
         if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError)
@@ -319,17 +319,18 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
             journal.remove(entry);
         }
     }
-    if (dropped > 0) {
+    if (!dropped.isEmpty()) {
+        const bool single = dropped.size() == 1;
         host.ShowNotice(
             QStringLiteral(
                 "Error: The record of images renamed for a conversion, %1, held %2 "
                 "not written by a conversion of this program. %3 dropped; no file was renamed or "
                 "removed for %4.")
                 .arg(journalPath,
-                     dropped == 1 ? QStringLiteral("an entry")
-                                  : QStringLiteral("%1 entries").arg(dropped),
-                     dropped == 1 ? QStringLiteral("It was") : QStringLiteral("They were"),
-                     dropped == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                     single ? QStringLiteral("an entry")
+                            : QStringLiteral("%1 entries").arg(dropped.size()),
+                     single ? QStringLiteral("It was") : QStringLiteral("They were"),
+                     single ? QStringLiteral("it") : QStringLiteral("them")),
             NoticeWarning, QStringLiteral("Rename Failed"));
     }
 }
