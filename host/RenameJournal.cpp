@@ -1,14 +1,15 @@
 #include "host/RenameJournal.h"
 
 #include "host/AtomicWrite.h"
+#include "host/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <utility>
 
@@ -17,6 +18,9 @@ namespace {
 const QString Temporary = QStringLiteral("temporary");
 const QString Own = QStringLiteral("own");
 const QString Lock = QStringLiteral("lock");
+
+// Far more than any number of conversions leaves; a larger file is not ours.
+constexpr qint64 LargestJournal = 4 * 1024 * 1024;
 
 Result<QList<RenameJournal::Entry>> parse(const QByteArray& bytes)
 {
@@ -35,6 +39,11 @@ Result<QList<RenameJournal::Entry>> parse(const QByteArray& bytes)
             result.append(entry);
     }
     return result;
+}
+
+QString key(const RenameJournal::Entry& entry)
+{
+    return entry.temporaryPath + QChar(0) + entry.ownPath + QChar(0) + entry.lockPath;
 }
 
 QByteArray serialise(const QList<RenameJournal::Entry>& entries)
@@ -67,14 +76,35 @@ Result<void> RenameJournal::remove(const Entry& entry)
     return update([&](QList<Entry>& entries) { entries.removeAll(entry); });
 }
 
+Result<void> RenameJournal::remove(const QList<Entry>& gone)
+{
+    // A journal someone else wrote may hold many records: one pass, one write.
+    QSet<QString> keys;
+    for (const Entry& entry : gone)
+        keys.insert(key(entry));
+    return update([&](QList<Entry>& entries) {
+        entries.removeIf([&](const Entry& entry) { return keys.contains(key(entry)); });
+    });
+}
+
 Result<QList<RenameJournal::Entry>> RenameJournal::entries() const
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
         return QList<Entry>{};
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened as every file the program reads: a FIFO or device in the
+    // journal's place is refused at once instead of holding the window up.
+    const RegularFile file(m_filePath);
+    if (!file.isOpen())
         return Failure{file.errorString()};
-    return parse(file.readAll());
+    if (file.size() > LargestJournal)
+        return Failure{QStringLiteral("%1 bytes, far more than a journal holds").arg(file.size())};
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    const qint64 got = file.readAt(0, bytes.data(), bytes.size());
+    if (got < 0)
+        return Failure{QStringLiteral("it cannot be read")};
+    bytes.truncate(got);
+    return parse(bytes);
 }
 
 template <typename Change> Result<void> RenameJournal::update(Change change)

@@ -36,10 +36,17 @@ public:
     // Each succeeds once the journal on disk says so.
     Result<void> add(const Entry& entry);
     Result<void> remove(const Entry& entry);
+    Result<void> remove(const QList<Entry>& entries);
 
     // What the journal holds; nothing when there is no journal. An unreadable
     // journal is a failure.
     Result<QList<Entry>> entries() const;
+
+    // Gives an image its own name back in its folder: never replaces what is
+    // at `to` (a symbolic link there, dangling or not, makes the name taken),
+    // never falls back on a copy, and moves a link at `from` as the link
+    // itself. Each system has its own source file.
+    static Result<void> renameBack(const QString& from, const QString& to);
 
 private:
     template <typename Change> Result<void> update(Change change);

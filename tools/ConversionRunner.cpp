@@ -3,11 +3,13 @@
 #include "host/ChildProcess.h"
 #include "host/ConsoleCodePage.h"
 #include "host/Host.h"
+#include "host/RegularFile.h"
 #include "tools/HostFlavour.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +40,75 @@ std::unique_ptr<QLockFile> conversionLock(const QString& path)
 QString absolute(const QString& path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Anything at all under that name, a dangling symbolic link included.
+bool pathTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A path as the journal writes it: absolute, with nothing to resolve on the way.
+bool isPlainAbsolute(const QString& path)
+{
+    const QString portable = QDir::fromNativeSeparators(path);
+    return QDir::isAbsolutePath(portable) && QDir::cleanPath(portable) == portable;
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const Qt::CaseSensitivity cases =
+        currentHostFlavour() == HostFlavour::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return QString::compare(QDir::cleanPath(QDir::fromNativeSeparators(a)),
+                            QDir::cleanPath(QDir::fromNativeSeparators(b)), cases) == 0;
+}
+
+// What QLockFile writes: the holder's process number, its name and its host,
+// one a line. A file of any other kind at the lock's name is left alone.
+bool isConversionLock(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true; // nothing there: nothing is removed either
+    if (info.isSymLink())
+        return false;
+    const RegularFile file(path);
+    if (!file.isOpen() || file.size() > 1024)
+        return false;
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    if (file.readAt(0, bytes.data(), bytes.size()) != bytes.size())
+        return false;
+    const QList<QByteArray> lines = bytes.split('\n');
+    bool number = false;
+    const qint64 pid = lines.value(0).toLongLong(&number);
+    return lines.size() >= 4 && number && pid > 0;
+}
+
+// A record as ConversionRunner writes it: the image renamed to z9b8d0r3.iso
+// in its own folder, and the lock of the conversion in the program's folder
+// or beside the journal. Only then may the image be renamed back and a stale
+// lock removed.
+bool isOwnRecord(const RenameJournal::Entry& entry, const QStringList& lockFolders)
+{
+    for (const QString* path : {&entry.temporaryPath, &entry.ownPath, &entry.lockPath}) {
+        if (!isPlainAbsolute(*path))
+            return false;
+    }
+    const QFileInfo temporary(QDir::fromNativeSeparators(entry.temporaryPath));
+    const QFileInfo own(QDir::fromNativeSeparators(entry.ownPath));
+    const QFileInfo lock(QDir::fromNativeSeparators(entry.lockPath));
+    if (temporary.fileName() != TempIsoName || own.fileName().isEmpty() ||
+        samePath(own.fileName(), TempIsoName) || own.path() != temporary.path())
+        return false;
+    if (lock.fileName() != LockName ||
+        std::none_of(lockFolders.begin(), lockFolders.end(),
+                     [&](const QString& folder) { return samePath(lock.path(), folder); }))
+        return false;
+    // The image was renamed as a file, never as a link or anything else.
+    if (temporary.isSymLink() || (temporary.exists() && !temporary.isFile()))
+        return false;
+    return isConversionLock(entry.lockPath);
 }
 
 } // namespace
@@ -211,15 +282,24 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
                         NoticeWarning, QStringLiteral("Rename Failed"));
         return;
     }
-    for (const RenameJournal::Entry& entry : *entries) {
+    const QStringList lockFolders{host.programFolder(), QFileInfo(journalPath).absolutePath()};
+    // The journal is a file anyone may have written: only a record of the
+    // kind this program makes may rename or remove anything.
+    QList<RenameJournal::Entry> own;
+    QList<RenameJournal::Entry> dropped;
+    for (const RenameJournal::Entry& entry : *entries)
+        (isOwnRecord(entry, lockFolders) ? own : dropped).append(entry);
+    if (!dropped.isEmpty())
+        journal.remove(dropped);
+    for (const RenameJournal::Entry& entry : own) {
         // A conversion still running in another window keeps its image.
         auto lock = conversionLock(entry.lockPath);
-        if (!entry.lockPath.isEmpty() && !lock->tryLock(0) &&
-            lock->error() == QLockFile::LockFailedError)
+        if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError)
             continue;
-        const bool temporaryThere = host.exists(entry.temporaryPath);
-        const bool ownThere = host.exists(entry.ownPath);
-        if (temporaryThere && !ownThere && host.renameFile(entry.temporaryPath, entry.ownPath)) {
+        const bool temporaryThere = pathTaken(entry.temporaryPath);
+        const bool ownThere = pathTaken(entry.ownPath);
+        if (temporaryThere && !ownThere &&
+            RenameJournal::renameBack(entry.temporaryPath, entry.ownPath)) {
             journal.remove(entry);
         } else if (temporaryThere) {
             // The record stays, so the user hears of it again until it is settled.
@@ -238,5 +318,19 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
             }
             journal.remove(entry);
         }
+    }
+    if (!dropped.isEmpty()) {
+        const bool single = dropped.size() == 1;
+        host.ShowNotice(
+            QStringLiteral(
+                "Error: The record of images renamed for a conversion, %1, held %2 "
+                "not written by a conversion of this program. %3 dropped; no file was renamed or "
+                "removed for %4.")
+                .arg(journalPath,
+                     single ? QStringLiteral("an entry")
+                            : QStringLiteral("%1 entries").arg(dropped.size()),
+                     single ? QStringLiteral("It was") : QStringLiteral("They were"),
+                     single ? QStringLiteral("it") : QStringLiteral("them")),
+            NoticeWarning, QStringLiteral("Rename Failed"));
     }
 }

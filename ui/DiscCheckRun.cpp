@@ -4,6 +4,7 @@
 #include "core/TrackList.h"
 #include "ui/DiscReportDialog.h"
 
+#include <QEvent>
 #include <QProgressDialog>
 #include <QPromise>
 #include <QPushButton>
@@ -40,6 +41,7 @@ DiscCheckRun::DiscCheckRun(const TrackList& tracks, const QString& folder, const
                            QWidget* window)
     : QObject(window), m_window(window)
 {
+    window->installEventFilter(this);
     m_progress = new QProgressDialog(window);
     m_progress->setObjectName(QStringLiteral("checkProgress"));
     m_progress->setWindowTitle(QStringLiteral("Check Disc"));
@@ -84,6 +86,16 @@ DiscCheckRun::~DiscCheckRun()
     // and its host go; stopped, it ends with the file it is reading.
     m_watcher.cancel();
     m_watcher.waitForFinished();
+}
+
+bool DiscCheckRun::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closed or hidden by the program, not minimised: nobody waits for the
+    // report any more.
+    if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous() &&
+        !m_cancelled)
+        cancel();
+    return QObject::eventFilter(watched, event);
 }
 
 void DiscCheckRun::cancel()

@@ -13,9 +13,10 @@ class TrackList;
 
 // One Check Disc: the check runs on a worker thread behind a progress dialog
 // with a Cancel button, so the window keeps painting while MP3 tracks decode;
-// then the report opens over the window. A cancelled check opens nothing. The
+// then the report opens over the window. A cancelled check opens nothing, and
+// neither does one whose window closes: that stops it as Cancel does. The
 // run belongs to the window and deletes itself once its check has ended; a
-// window closed meanwhile waits for the file being read, no longer.
+// window destroyed meanwhile waits for the file being read, no longer.
 class DiscCheckRun : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
                                QWidget* window);
 
     ~DiscCheckRun() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The progress dialog appears only for a check that lasts longer than this.
     static constexpr int ShowAfterMilliseconds = 400;

@@ -68,6 +68,8 @@ private:
     CommonDialog CommonDialog1;
     // The sheet exactly as composed; Text1 shows it with its own line breaks.
     QString m_sheet;
+    // The files that sheet lists, by path; Save Cue never replaces one of them.
+    QStringList m_sheetFiles;
     // The folder last shown on each volume, as a drive keeps its current folder.
     QHash<QString, QString> m_driveFolders;
     bool m_placed = false;

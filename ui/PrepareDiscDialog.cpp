@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -99,6 +100,8 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
     connect(cmdBrowse, &QPushButton::clicked, this, &PrepareDiscDialog::cmdBrowse_Click);
     connect(cmdPrepare, &QPushButton::clicked, this, &PrepareDiscDialog::cmdPrepare_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &PrepareDiscDialog::cmdCancel_Click);
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 PrepareDiscDialog::~PrepareDiscDialog()
@@ -237,6 +240,18 @@ void PrepareDiscDialog::reject()
     if (m_thread)
         stopAndWait();
     QDialog::reject();
+}
+
+bool PrepareDiscDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closed or hidden by the program, not minimised: nothing half-written
+    // may stay behind, and nobody is left to read the outcome.
+    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous() &&
+        isVisible()) {
+        stopAndWait();
+        QDialog::reject();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PrepareDiscDialog::stopAndWait()

@@ -36,6 +36,9 @@ public:
 
 protected:
     void reject() override;
+    // The window it was opened over closing stops the work as Cancel does,
+    // waits for its cleanup and closes the dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cmdBrowse_Click();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -122,6 +123,23 @@ void reportFirstShow(QWidget& window)
     });
 }
 
+// Ends the program when its window closes, whatever other windows of its own
+// are still open (a conversion's console), as File > Exit promises.
+class EndWithWindow : public QObject
+{
+public:
+    explicit EndWithWindow(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Closed or hidden by the program, not minimised.
+        if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous())
+            QCoreApplication::quit();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int runWindow(int& argc, char** argv, Host& host)
@@ -154,6 +172,7 @@ int runWindow(int& argc, char** argv, Host& host)
 
     enterStartFolder(host, line.folder);
     Form1 window(host);
+    new EndWithWindow(window);
     window.show();
     reportFirstShow(window);
     // A conversion cut short by a crash left an image under a temporary name.

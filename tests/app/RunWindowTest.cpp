@@ -3,6 +3,7 @@
 // the window shows.
 
 #include "app/window/WindowProgram.h"
+#include "host/ChildProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
@@ -11,10 +12,16 @@
 #include "ui/Form1.h"
 #include "ui/frmAbout.h"
 
+#ifndef Q_OS_WIN
+#include "host/ConsoleWindow.h"
+#endif
+
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -195,5 +202,31 @@ TEST_F(RunWindow, PictureOpensTheAboutBoxFromTheKeyboard)
         }
     });
 }
+
+#ifndef Q_OS_WIN
+// File > Exit ends the program even while another of its windows stays open:
+// here the console of a failed conversion, which waits to be read.
+TEST_F(RunWindow, ExitEndsTheProgramWhileAConsoleStaysOpen)
+{
+    ChildProcess batch;
+    QElapsedTimer sinceExit;
+    const int status = run({folder.path("game")}, [&](Form1& form) {
+        auto* console = new ConsoleWindow(batch, QStringLiteral("fileren.bat"));
+        console->show();
+        batch.process().start(QStringLiteral("sh"),
+                              {QStringLiteral("-c"), QStringLiteral("exit 3")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !batch.isRunning(); }, 10000));
+        QTest::qWait(50);
+        ASSERT_TRUE(console->isVisible());
+        sinceExit.start();
+        childOf<QAction>(&form, "mnuExit")->trigger();
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(sinceExit.isValid());
+    // Not the minute after which the test itself closes every window.
+    EXPECT_LT(sinceExit.elapsed(), 10000);
+    QApplication::closeAllWindows();
+}
+#endif
 
 } // namespace

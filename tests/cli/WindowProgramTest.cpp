@@ -98,8 +98,8 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds)
 }
 
 // A conversion killed halfway leaves the image under its temporary name; the
-// window program's next start gives it its own name back. The journal lives in
-// the test's own data folder, never in the user's.
+// window program's next start, from the same folder, gives it its own name
+// back. The journal lives in the test's own data folder, never in the user's.
 TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
 {
     TempFolder folder;
@@ -107,6 +107,8 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
     const QString helper = program + "/pellidor_conversion_helper";
     ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERSION_HELPER), helper));
     ASSERT_TRUE(QFile::setPermissions(helper, QFile::permissions(helper) | QFile::ExeOwner));
+    const QString pellidor = program + "/pellidor";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELLIDOR), pellidor));
     // A converter that runs until it is killed, saying who it is.
     folder.writeExecutable("Program/iso2raw.exe", "#!/bin/sh\n"
                                                   "echo $$ > \"$(dirname \"$0\")/converter.pid\"\n"
@@ -147,7 +149,7 @@ TEST(WindowProgram, ImageOfAKilledConversionGetsItsNameBackAtTheNextStart)
 
     QProcess window;
     window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(PELLIDOR), {});
+    window.start(pellidor, {});
     ASSERT_TRUE(window.waitForStarted(30000));
     // The record goes only after the rename: wait for both.
     const bool back = waitUntil(

@@ -9,9 +9,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -299,5 +308,168 @@ const InterruptedCase InterruptedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupted, ::testing::ValuesIn(InterruptedCases), CaseName());
+
+#ifndef Q_OS_WIN
+// What QLockFile leaves behind when its holder died: a boot of this machine
+// that is long over. (How Windows names the machine is left to the Windows
+// QLockFile; these cases run on POSIX hosts.)
+QByteArray staleLock()
+{
+    return "4194303\npellidor\n" + QSysInfo::machineHostName().toUtf8() + "\n" +
+           QSysInfo::machineUniqueId() + "\nan earlier boot\n";
+}
+
+TEST_F(ConversionRun, StaleLockOfAConversionIsRemovedAndTheNameGivenBack)
+{
+    QFile::remove(input);
+    const Entry entry = entryFor(input);
+    folder.write("My Games/z9b8d0r3.iso", "the image");
+    folder.write("Program Files/Pellidor/fileren.lock", staleLock());
+    ASSERT_TRUE(RenameJournal(journalPath).add(entry).ok());
+
+    ConversionRunner::restoreInterrupted(host, journalPath);
+
+    EXPECT_EQ(readWhole(input), QByteArray("the image"));
+    EXPECT_FALSE(QFile::exists(entry.lockPath));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+// The journal is read as every other file is: a FIFO in its place is a
+// failure said once, never a wait for a writer.
+TEST_F(ConversionRun, FifoAsTheJournalIsReportedAtOnce)
+{
+    folder.makeFolder("data");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journalPath).constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread restoring([&] {
+        ConversionRunner::restoreInterrupted(host, journalPath);
+        done = true;
+    });
+    for (int i = 0; i < 100 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool prompt = done;
+    if (!prompt) {
+        // Lets a reader that waits for a writer go, so the test can end.
+        const int writer =
+            ::open(QFile::encodeName(journalPath).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    restoring.join();
+    ASSERT_TRUE(prompt) << "the restore waited on the FIFO";
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Rename Failed"));
+    EXPECT_TRUE(host.notices[0].text.contains(journalPath)) << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.contains("not a regular file"))
+        << host.notices[0].text.toStdString();
+}
+
+// A symbolic link at the image's own name takes that name, even dangling: the
+// image keeps its temporary name and nothing is written where the link points.
+TEST_F(ConversionRun, DanglingLinkAtTheOwnNameKeepsTheImageWhereItIs)
+{
+    QFile::remove(input);
+    const Entry entry = entryFor(input);
+    folder.write("My Games/z9b8d0r3.iso", "the image");
+    const QString pointedAt = folder.path("Documents/new.iso");
+    ASSERT_TRUE(QFile::link(pointedAt, input));
+    ASSERT_TRUE(RenameJournal(journalPath).add(entry).ok());
+
+    ConversionRunner::restoreInterrupted(host, journalPath);
+
+    EXPECT_EQ(readWhole(entry.temporaryPath), QByteArray("the image"));
+    EXPECT_EQ(QFileInfo(input).symLinkTarget(), pointedAt);
+    EXPECT_FALSE(QFile::exists(pointedAt));
+    EXPECT_EQ(journal(), QList<Entry>{entry});
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Rename Failed"));
+    EXPECT_TRUE(host.notices[0].text.contains(entry.temporaryPath));
+    EXPECT_TRUE(host.notices[0].text.contains(input));
+}
+
+// A journal written by someone else: a record that is not of the kind the
+// program writes moves nothing and removes nothing, and is dropped with one
+// notice naming the journal.
+struct CraftedCase
+{
+    const char* name;
+    const char* temporary; // relative to the test folder
+    const char* own;
+    const char* lock;
+};
+
+class CraftedJournal : public ConversionRun, public ::testing::WithParamInterface<CraftedCase>
+{
+protected:
+    void SetUp() override
+    {
+        ConversionRun::SetUp();
+        QFile::remove(input);
+        folder.write("My Games/z9b8d0r3.iso", "the image");
+        folder.write("My Games/other.iso", "another image");
+        folder.write("Documents/letter.txt", "precious");
+        folder.write("Documents/fileren.lock", staleLock());
+        folder.write("Program Files/Pellidor/notes.lock", staleLock());
+        folder.write("data/fileren.lock", "my notes, not a lock");
+        folder.makeFolder("Elsewhere");
+        const QString letter = folder.path("Documents/letter.txt");
+        ASSERT_TRUE(QFile::link(letter, folder.path("My Games/link.iso")));
+        folder.makeFolder("Linked");
+        ASSERT_TRUE(QFile::link(letter, folder.path("Linked/z9b8d0r3.iso")));
+    }
+};
+
+TEST_P(CraftedJournal, MovesAndRemovesNothing)
+{
+    const CraftedCase& c = GetParam();
+    const auto at = [&](const char* name) { return folder.path(QString::fromLatin1(name)); };
+    const Entry crafted{at(c.temporary), at(c.own), at(c.lock)};
+    ASSERT_TRUE(RenameJournal(journalPath).add(crafted).ok());
+    // A record of the program's own beside it is still served.
+    folder.write("Other/z9b8d0r3.iso", "a real one");
+    const Entry real{folder.path("Other/z9b8d0r3.iso"), folder.path("Other/real.iso"),
+                     program + "/fileren.lock"};
+    ASSERT_TRUE(RenameJournal(journalPath).add(real).ok());
+    QMap<QString, QByteArray> expected = folder.contents();
+    expected.remove("Other/z9b8d0r3.iso");
+    expected.insert("Other/real.iso", "a real one");
+    expected.remove("data/renamed-images.json");
+
+    ConversionRunner::restoreInterrupted(host, journalPath);
+
+    QMap<QString, QByteArray> after = folder.contents();
+    after.remove("data/renamed-images.json");
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(QFileInfo(folder.path("My Games/link.iso")).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder.path("Linked/z9b8d0r3.iso")).isSymLink());
+    EXPECT_TRUE(journal().isEmpty());
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Rename Failed"));
+    EXPECT_EQ(host.notices[0].style, NoticeWarning);
+    EXPECT_TRUE(host.notices[0].text.contains(journalPath)) << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.contains("dropped")) << host.notices[0].text.toStdString();
+}
+
+const CraftedCase CraftedCases[] = {
+    {"OtherTemporaryName", "My Games/other.iso", "My Games/disc one.iso",
+     "Program Files/Pellidor/fileren.lock"},
+    {"OwnNameInAnotherFolder", "My Games/z9b8d0r3.iso", "Elsewhere/disc one.iso",
+     "Program Files/Pellidor/fileren.lock"},
+    {"OwnNameThroughDotDot", "My Games/z9b8d0r3.iso", "My Games/../Elsewhere/disc one.iso",
+     "Program Files/Pellidor/fileren.lock"},
+    {"OwnNameIsTheTemporaryName", "My Games/z9b8d0r3.iso", "My Games/z9b8d0r3.iso",
+     "Program Files/Pellidor/fileren.lock"},
+    {"LockWithAnotherName", "My Games/z9b8d0r3.iso", "My Games/disc one.iso",
+     "Program Files/Pellidor/notes.lock"},
+    {"LockElsewhere", "My Games/z9b8d0r3.iso", "My Games/disc one.iso", "Documents/fileren.lock"},
+    {"UserFileAsTheLock", "My Games/z9b8d0r3.iso", "My Games/disc one.iso", "Documents/letter.txt"},
+    {"NoLockAtTheLocksName", "My Games/z9b8d0r3.iso", "My Games/disc one.iso", "data/fileren.lock"},
+    {"LinkAtTheTemporaryName", "Linked/z9b8d0r3.iso", "Linked/disc one.iso",
+     "Program Files/Pellidor/fileren.lock"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, CraftedJournal, ::testing::ValuesIn(CraftedCases), CaseName());
+#endif
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
+#include "ui/DiscCheckRun.h"
 #include "ui/DiscReportDialog.h"
 #include "ui/FolderList.h"
 #include "ui/Form1.h"
@@ -551,6 +552,26 @@ TEST_F(CheckDiscMenu, CancelStopsTheCheckAndOpensNoReport)
     DiscReportDialog* report = waitForReport();
     ASSERT_NE(report, nullptr);
     report->close();
+}
+
+// File > Exit while a check reads: the check stops after the file it is
+// reading, as Cancel does, and opens nothing over the closed window.
+TEST_F(CheckDiscMenu, ClosingTheWindowStopsTheCheck)
+{
+    goTo("other");
+    child<QAction>(*form, "mnuCheckDisc")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return host.started == 1; }, 5000));
+
+    child<QAction>(*form, "mnuExit")->trigger();
+    ASSERT_FALSE(form->isVisible());
+    host.openGate();
+    // The run deletes itself once its worker has ended.
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return form->findChildren<DiscCheckRun*>().isEmpty(); }, 5000));
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(form->findChild<DiscReportDialog*>(), nullptr);
+    EXPECT_TRUE(host.notices.isEmpty());
 }
 
 } // namespace

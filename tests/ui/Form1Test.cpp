@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -279,6 +280,69 @@ TEST_F(Form1Test, UnwritableTargetWarnsAndKeepsTheSheet)
     click("Command1");
     EXPECT_EQ(readWhole(second), WorkedExampleSheet + "\r\n");
 }
+
+// A file the sheet lists is never replaced by it, whatever name reaches it;
+// the sheet can still be saved under another name.
+struct ListedFileCase
+{
+    const char* name;
+    const char* chosen;     // what the save dialog answers, in the test folder
+    const char* symlinkTo;  // made a symbolic link to this first, if set
+    const char* hardLinkTo; // made a hard link to this first, if set
+};
+
+class Form1SaveOverListed : public Form1Test, public ::testing::WithParamInterface<ListedFileCase>
+{
+};
+
+TEST_P(Form1SaveOverListed, IsRefusedAndLeavesTheFile)
+{
+    const ListedFileCase& c = GetParam();
+    if (c.symlinkTo || c.hardLinkTo) {
+#ifdef Q_OS_WIN
+        GTEST_SKIP() << "links need privileges, or a file system that has them, on Windows";
+#else
+        namespace fs = std::filesystem;
+        const auto native = [&](const char* name) {
+            return fs::path(
+                QFile::encodeName(folder.path(QString::fromLatin1(name))).toStdString());
+        };
+        if (c.symlinkTo)
+            fs::create_symlink(native(c.symlinkTo), native(c.chosen));
+        else
+            fs::create_hard_link(native(c.hardLinkTo), native(c.chosen));
+#endif
+    }
+    load();
+    click("Command2");
+    const QMap<QString, QByteArray> before = folder.contents();
+    const QString chosen = folder.path(QString::fromLatin1(c.chosen));
+    host.answerFileDialog(chosen);
+    click("Command1");
+
+    EXPECT_EQ(folder.contents(), before);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Same File"));
+    EXPECT_EQ(host.notices[0].style, 48);
+    EXPECT_TRUE(host.notices[0].text.contains(chosen)) << host.notices[0].text.toStdString();
+    EXPECT_EQ(shown(), asShown(WorkedExampleSheet));
+
+    const QString elsewhere = folder.path("disc.cue");
+    host.answerFileDialog(elsewhere);
+    click("Command1");
+    EXPECT_EQ(readWhole(elsewhere), WorkedExampleSheet + "\r\n");
+}
+
+const ListedFileCase ListedFileCases[] = {
+    {"TheImage", "game/game.iso", nullptr, nullptr},
+    {"ATrack", "game/Track02.wav", nullptr, nullptr},
+    {"TheImageByAnotherPath", "game/extras/../game.iso", nullptr, nullptr},
+    {"SymbolicLinkToTheImage", "image link.iso", "game/game.iso", nullptr},
+    {"HardLinkToTheImage", "other/hard.iso", nullptr, "game/game.iso"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, Form1SaveOverListed, ::testing::ValuesIn(ListedFileCases),
+                         CaseName());
 
 TEST_F(Form1Test, DoubleClickOpensASubfolder)
 {

@@ -172,6 +172,36 @@ TEST_F(PrepareDiscWindow, EscapeWhileWorkingStopsAndCleansUp)
     EXPECT_EQ(entries(folder.path()), QStringList{"game"});
 }
 
+// File > Exit while the work runs (a session's end closes every window so):
+// the work stops, its cleanup ends before the dialog closes, and nothing is
+// left behind.
+TEST_F(PrepareDiscWindow, ClosingTheWindowStopsTheWorkAndCleansUp)
+{
+    writeAudio(folder, "game/Track03.wav", {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
+    Form1 form(host);
+    form.show();
+    child<FolderList>(form, "Dir1")->setPath(folder.path("game"));
+    QString statusAtExit;
+    ModalAnswer answer([&](QWidget& shown) {
+        QTest::mouseClick(child<QPushButton>(shown, "cmdPrepare"), Qt::LeftButton);
+        const auto status = [&] { return child<QLabel>(shown, "lblStatus")->text(); };
+        if (!QTest::qWaitFor([&] { return status().startsWith("Track 3 of 3"); }, 30000))
+            return;
+        statusAtExit = status();
+        child<QAction>(form, "mnuExit")->trigger();
+    });
+    child<QAction>(form, "mnuPrepareDisc")->trigger();
+
+    ASSERT_TRUE(answer.answered());
+    EXPECT_FALSE(answer.timedOut());
+    EXPECT_TRUE(statusAtExit.startsWith("Track 3 of 3")) << statusAtExit.toStdString();
+    EXPECT_FALSE(form.isVisible());
+    // The dialog is gone, and its worker with it.
+    EXPECT_EQ(form.findChild<PrepareDiscDialog*>(), nullptr);
+    EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
 TEST_F(PrepareDiscWindow, FailureIsANoticeAndTheOldFolderStays)
 {
     folder.write("game (CD)/mine.txt", "kept");
