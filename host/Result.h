@@ -11,9 +11,10 @@ struct Failure
 };
 
 // The one way a fallible host operation reports: either its value, or a
-// Failure with the reason. Tests as a bool (true on success); value(), * and
+// Failure with the reason. A result dropped unread does not compile. Tests as a bool (true on
+// success); value(), * and
 // -> are only for a success.
-template <class T> class Result
+template <class T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
@@ -38,7 +39,7 @@ private:
 };
 
 // An operation that yields nothing but success or a reason.
-template <> class Result<void>
+template <> class [[nodiscard]] Result<void>
 {
 public:
     Result() = default;

@@ -136,7 +136,10 @@ std::optional<ConversionNotice> ConversionRunner::plan(const ConversionRequest& 
                                 QStringLiteral("Error")};
 
     const QString programFolder = m_host.programFolder();
-    m_host.setCurrentFolder(programFolder);
+    // The process follows the program's folder, as the converter always has;
+    // the batch gets that folder as its own working folder, so one that the
+    // process cannot enter stops nothing.
+    static_cast<void>(m_host.setCurrentFolder(programFolder));
     m_inputPath = request.inputPath;
     m_switches = request.switches;
     m_paths = ConversionPaths{programFolder,
@@ -197,7 +200,8 @@ std::optional<ConversionNotice> ConversionRunner::start()
                               .arg(m_journal.filePath(), added.reason()));
     }
     if (!m_host.renameFile(m_inputPath, m_paths.tempIsoPath)) {
-        m_journal.remove(entry);
+        // A record left behind names an image that never moved; the next start drops it.
+        static_cast<void>(m_journal.remove(entry));
         m_lock.reset();
         return notStarted(QStringLiteral("Error: %1 could not be renamed to %2 for the "
                                          "conversion. Nothing was changed.")
@@ -255,7 +259,7 @@ std::optional<ConversionNotice> ConversionRunner::restore()
         m_renamed = false;
         m_restoreProblem.reset();
         // A record left behind is dropped at the next start, the name being back.
-        m_journal.remove(journalEntry());
+        static_cast<void>(m_journal.remove(journalEntry()));
         return std::nullopt;
     }
     m_restoreProblem = warning(QStringLiteral("Error: The image could not get its name back. It "
@@ -289,8 +293,9 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
     QList<RenameJournal::Entry> dropped;
     for (const RenameJournal::Entry& entry : *entries)
         (isOwnRecord(entry, lockFolders) ? own : dropped).append(entry);
+    // Dropped records that cannot be cleared now are met, and told of, at the next start.
     if (!dropped.isEmpty())
-        journal.remove(dropped);
+        static_cast<void>(journal.remove(dropped));
     for (const RenameJournal::Entry& entry : own) {
         // A conversion still running in another window keeps its image.
         auto lock = conversionLock(entry.lockPath);
@@ -300,7 +305,8 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
         const bool ownThere = pathTaken(entry.ownPath);
         if (temporaryThere && !ownThere &&
             RenameJournal::renameBack(entry.temporaryPath, entry.ownPath)) {
-            journal.remove(entry);
+            // Left behind, the record is settled silently at the next start: the name is back.
+            static_cast<void>(journal.remove(entry));
         } else if (temporaryThere) {
             // The record stays, so the user hears of it again until it is settled.
             host.ShowNotice(QStringLiteral("Error: A conversion was interrupted and the image "
@@ -316,7 +322,8 @@ void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath
                                     .arg(entry.ownPath, entry.temporaryPath),
                                 NoticeWarning, QStringLiteral("Rename Failed"));
             }
-            journal.remove(entry);
+            // Told of once; a record that cannot be cleared is told of again.
+            static_cast<void>(journal.remove(entry));
         }
     }
     if (!dropped.isEmpty()) {

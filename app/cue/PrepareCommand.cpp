@@ -57,22 +57,26 @@ private:
     qsizetype m_width = 0;
 };
 
-// The new folder, and what the disc check finds wrong with it in the words
-// --check lists its problems in: a disc too long for any blank is prepared,
-// but is no success. 3 when it found errors or warnings.
+// The new folder, what the disc check finds wrong with it in the words
+// --check lists its problems in, and how full a blank it makes: a disc too
+// long for any blank is prepared, but is no success. 3 when the check found
+// errors or warnings.
 int reportPrepared(const PrepareResult& result)
 {
     ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.sheetPath));
     if (!result.chdPath.isEmpty())
         ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.chdPath));
     const DiscReport& report = result.report;
-    if (report.problems.isEmpty())
-        return 0;
-    ConsoleHost::writeStandardError(QStringLiteral("Problems, worst first:"));
-    for (const DiscReport::Problem& problem : report.problems) {
-        ConsoleHost::writeStandardError(
-            DiscReport::severityName(problem.severity).leftJustified(13) + problem.text);
+    if (!report.problems.isEmpty()) {
+        ConsoleHost::writeStandardError(QStringLiteral("Problems, worst first:"));
+        for (const DiscReport::Problem& problem : report.problems) {
+            ConsoleHost::writeStandardError(
+                DiscReport::severityName(problem.severity).leftJustified(13) + problem.text);
+        }
+        ConsoleHost::writeStandardError(QString());
     }
+    // How full a blank it makes, as --check ends.
+    ConsoleHost::writeStandardError(report.capacityText());
     return report.nothingWrong() ? 0 : 3;
 }
 

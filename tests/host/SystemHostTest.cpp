@@ -282,7 +282,7 @@ TEST(CurrentFolder, FollowsSetCurrentFolder)
     ASSERT_TRUE(host.setCurrentFolder(folder.path()));
     EXPECT_EQ(QDir(host.currentFolder()).canonicalPath(), QDir(folder.path()).canonicalPath());
     EXPECT_FALSE(host.setCurrentFolder(folder.path("missing")));
-    host.setCurrentFolder(before);
+    EXPECT_TRUE(host.setCurrentFolder(before));
 }
 
 struct FilterCase
