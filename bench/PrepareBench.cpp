@@ -2,8 +2,8 @@
 // against a bare kernel copy (copy_file_range, as cp copies), the audio
 // conversion against decoding the same file and nothing more.
 
-#include "host/CdAudioSource.h"
-#include "host/FileCopy.h"
+#include "host/audio/CdAudioSource.h"
+#include "host/files/FileCopy.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 

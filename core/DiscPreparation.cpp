@@ -3,11 +3,11 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "core/TrackList.h"
-#include "host/CdAudioSource.h"
-#include "host/FileCopy.h"
 #include "host/Host.h"
-#include "host/ProgramRun.h"
-#include "host/StagedFolder.h"
+#include "host/audio/CdAudioSource.h"
+#include "host/files/FileCopy.h"
+#include "host/files/StagedFolder.h"
+#include "host/process/ProgramRun.h"
 #include "iso2raw/src/cd_sector.hpp"
 
 #include <QDir>

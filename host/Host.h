@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/AudioFileInfo.h"
 #include "host/Paths.h"
 #include "host/Result.h"
 #include "host/WaveAudio.h"
+#include "host/audio/AudioFileInfo.h"
 
 #include <QByteArray>
 #include <QList>

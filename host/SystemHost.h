@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/ChildProcess.h"
 #include "host/Host.h"
+#include "host/process/ChildProcess.h"
 
 // The operating system's file, folder and program services. Leaves the two
 // modal dialogs to the window program, the command-line front or a test.

@@ -1,9 +1,9 @@
 #include "tools/ConversionRunner.h"
 
-#include "host/ChildProcess.h"
-#include "host/ConsoleCodePage.h"
 #include "host/Host.h"
-#include "host/RegularFile.h"
+#include "host/console/ConsoleCodePage.h"
+#include "host/files/RegularFile.h"
+#include "host/process/ChildProcess.h"
 #include "tools/HostFlavour.h"
 
 #include <QDir>

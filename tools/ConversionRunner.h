@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/RenameJournal.h"
+#include "host/files/RenameJournal.h"
 #include "tools/BatchFile.h"
 
 #include <QObject>

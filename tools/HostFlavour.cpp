@@ -1,6 +1,6 @@
 #include "tools/HostFlavour.h"
 
-#include "host/BatchInterpreter.h"
+#include "host/process/BatchInterpreter.h"
 
 HostFlavour currentHostFlavour()
 {

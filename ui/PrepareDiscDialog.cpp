@@ -1,7 +1,7 @@
 #include "ui/PrepareDiscDialog.h"
 
-#include "host/ProgramRun.h"
 #include "host/SystemHost.h"
+#include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
 
 #include <QCheckBox>

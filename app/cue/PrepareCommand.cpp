@@ -1,8 +1,8 @@
 #include "app/cue/PrepareCommand.h"
 
 #include "core/DiscPreparation.h"
-#include "host/ConsoleHost.h"
-#include "host/Interrupt.h"
+#include "host/console/ConsoleHost.h"
+#include "host/process/Interrupt.h"
 
 #include <QDir>
 

@@ -4,8 +4,8 @@
 #include "app/cue/PrepareCommand.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
-#include "host/ConsoleHost.h"
 #include "host/PellidorVersion.h"
+#include "host/console/ConsoleHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // pellidor: the window program.
 
 #include "app/window/WindowProgram.h"
-#include "host/QtHost.h"
+#include "host/widgets/QtHost.h"
 #include "tools/ConversionRunner.h"
 
 int main(int argc, char* argv[])

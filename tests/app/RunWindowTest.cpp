@@ -3,7 +3,7 @@
 // the window shows.
 
 #include "app/window/WindowProgram.h"
-#include "host/ChildProcess.h"
+#include "host/process/ChildProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
@@ -13,7 +13,7 @@
 #include "ui/frmAbout.h"
 
 #ifndef Q_OS_WIN
-#include "host/ConsoleWindow.h"
+#include "host/widgets/ConsoleWindow.h"
 #endif
 
 #include <QAbstractItemModel>

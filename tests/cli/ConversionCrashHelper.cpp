@@ -3,7 +3,7 @@
 // waits for the end: a test kills it there, as a crash would.
 // Usage: pellidor_conversion_helper INPUT OUTPUT
 
-#include "host/ConsoleHost.h"
+#include "host/console/ConsoleHost.h"
 #include "tools/ConversionRunner.h"
 
 #include <QCoreApplication>

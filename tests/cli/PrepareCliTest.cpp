@@ -1,4 +1,4 @@
-#include "host/Mp3Length.h"
+#include "host/audio/Mp3Length.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/FixtureTool.h"

@@ -1,5 +1,5 @@
 #include "host/PellidorVersion.h"
-#include "host/RenameJournal.h"
+#include "host/files/RenameJournal.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 

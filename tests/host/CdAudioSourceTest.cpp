@@ -1,6 +1,6 @@
-#include "host/CdAudioSource.h"
+#include "host/audio/CdAudioSource.h"
 
-#include "host/Mp3Length.h"
+#include "host/audio/Mp3Length.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/FixtureTool.h"

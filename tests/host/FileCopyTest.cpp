@@ -1,6 +1,6 @@
-#include "host/FileCopy.h"
+#include "host/files/FileCopy.h"
 
-#include "host/StagedFolder.h"
+#include "host/files/StagedFolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "host/StagedFolder.h"
+#include "host/files/StagedFolder.h"
 
 #include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"

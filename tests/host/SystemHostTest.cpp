@@ -1,7 +1,7 @@
 #include "host/SystemHost.h"
 
-#include "host/FileFilter.h"
 #include "host/PellidorVersion.h"
+#include "host/files/FileFilter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"

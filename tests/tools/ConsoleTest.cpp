@@ -1,6 +1,6 @@
-#include "host/ChildProcess.h"
-#include "host/ConsoleWindow.h"
-#include "host/QtHost.h"
+#include "host/process/ChildProcess.h"
+#include "host/widgets/ConsoleWindow.h"
+#include "host/widgets/QtHost.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>

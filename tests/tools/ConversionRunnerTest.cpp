@@ -1,6 +1,6 @@
 #include "tools/ConversionRunner.h"
 
-#include "host/RenameJournal.h"
+#include "host/files/RenameJournal.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"

@@ -2,7 +2,7 @@
 
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
-#include "host/RenameJournal.h"
+#include "host/files/RenameJournal.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"

@@ -3,9 +3,9 @@
 // tests/audio/with-pulse.sh; AboutNoServer and AboutSilent run where no audio
 // server can be reached.
 
-#include "host/MultimediaWaveAudio.h"
 #include "host/PellidorVersion.h"
-#include "host/QtHost.h"
+#include "host/sound/MultimediaWaveAudio.h"
+#include "host/widgets/QtHost.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"

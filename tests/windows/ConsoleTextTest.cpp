@@ -2,7 +2,7 @@
 // names, not the console's reading of ANSI bytes in its OEM code page. Needs a
 // display, where Wine draws the console.
 
-#include "host/ConsoleHost.h"
+#include "host/console/ConsoleHost.h"
 
 #include <QString>
 #include <gtest/gtest.h>

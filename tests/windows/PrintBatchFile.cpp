@@ -6,8 +6,8 @@
 // The console's code page is this host's (consoleCodePage, as the converter
 // takes it), or N: a Linux build prints for the code page Wine's cmd reads.
 
-#include "host/ConsoleCodePage.h"
-#include "host/ConsoleHost.h"
+#include "host/console/ConsoleCodePage.h"
+#include "host/console/ConsoleHost.h"
 #include "tools/BatchFile.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // driver on a private server with a null sink (tests/audio/with-pulse.sh).
 // Playing must not hold up the box, and closing must silence it.
 
-#include "host/WinWaveAudio.h"
+#include "host/widgets/WinWaveAudio.h"
 #include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"

@@ -1,7 +1,0 @@
-#include "host/ConsoleCodePage.h"
-
-int consoleCodePage()
-{
-    // /bin/sh takes file names as the bytes they are.
-    return 0;
-}

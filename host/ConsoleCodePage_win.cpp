@@ -1,8 +1,0 @@
-#include "host/ConsoleCodePage.h"
-
-#include <windows.h>
-
-int consoleCodePage()
-{
-    return static_cast<int>(GetOEMCP());
-}

@@ -1,0 +1,166 @@
+#include "host/audio/AudioProbe.h"
+
+#include "host/audio/Mp3Length.h"
+#include "host/files/RegularFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sndfile.h>
+#include <vector>
+
+namespace {
+
+struct SoundCloser
+{
+    void operator()(SNDFILE* sound) const { sf_close(sound); }
+};
+
+QString libraryName(int format)
+{
+    SF_FORMAT_INFO info{};
+    info.format = format;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
+        return {};
+    return QString::fromUtf8(info.name);
+}
+
+int pcmBitsOf(int encoding)
+{
+    switch (encoding) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+AudioFileInfo::Container containerOf(int container, int encoding)
+{
+    if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX)
+        return AudioFileInfo::Wav;
+    if (container == SF_FORMAT_MPEG && encoding == SF_FORMAT_MPEG_LAYER_III)
+        return AudioFileInfo::Mp3;
+    return AudioFileInfo::OtherAudio;
+}
+
+// Counts the frames by decoding them; sets the reason when decoding fails.
+void decodeWhole(SNDFILE* sound, AudioFileInfo& info)
+{
+    sf_seek(sound, 0, SEEK_SET);
+    // The MPEG decoder yields floats, so reading floats converts nothing.
+    constexpr sf_count_t Chunk = 8192;
+    std::vector<float> buffer(static_cast<std::size_t>(Chunk * info.channels));
+    qint64 frames = 0;
+    for (sf_count_t got; (got = sf_readf_float(sound, buffer.data(), Chunk)) > 0;)
+        frames += got;
+    info.frames = frames;
+    if (sf_error(sound) != SF_ERR_NO_ERROR) {
+        info.container = AudioFileInfo::NotAudio;
+        info.reason = QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(sound));
+    }
+}
+
+quint32 littleEndian32(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
+// The data chunk's declared size against the bytes of it present. libsndfile
+// quietly counts only what is present, so a cut-off copy looks whole to it.
+void readDataChunk(const RegularFile& file, AudioFileInfo& info)
+{
+    char head[12];
+    if (file.readAt(0, head, 12) != 12 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return;
+    for (qint64 at = 12; at + 8 <= file.size();) {
+        char chunk[8];
+        if (file.readAt(at, chunk, 8) != 8)
+            return;
+        const qint64 size = littleEndian32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            info.declaredDataBytes = size;
+            info.presentDataBytes = qMin(size, file.size() - at - 8);
+            return;
+        }
+        at += 8 + size + (size & 1);
+    }
+}
+
+// The exact length from the frame headers; false when only decoding tells it.
+bool measureMp3(const RegularFile& file, AudioFileInfo& info)
+{
+    const Mp3Length length =
+        Mp3Length::measure(file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) {
+            return static_cast<std::int64_t>(file.readAt(offset, to, count));
+        });
+    if (length.verdict != Mp3Length::Exact)
+        return false;
+    info.sampleRate = length.sampleRate;
+    info.channels = length.channels;
+    info.frames = length.frames;
+    return true;
+}
+
+} // namespace
+
+AudioFileInfo probeAudioFile(const QString& path)
+{
+    AudioFileInfo info;
+    const RegularFile file(path);
+    if (!file.isOpen()) {
+        info.reason = file.errorString();
+        return info;
+    }
+
+    // libsndfile reads the file already checked, so nothing can be swapped in
+    // between; a name in any script opens on every host this way. It gets a
+    // copy of the descriptor to own, since it closes the one it is given when
+    // it does not recognise the file, whatever it is told.
+    SF_INFO format{};
+    const int copy = file.duplicateDescriptor();
+    const std::unique_ptr<SNDFILE, SoundCloser> sound(
+        copy >= 0 ? sf_open_fd(copy, SFM_READ, &format, SF_TRUE) : nullptr);
+    if (!sound) {
+        info.reason = QString::fromUtf8(sf_strerror(nullptr));
+        // By descriptor libsndfile misses an MP3 behind an ID3v2 tag with a
+        // footer; by name it falls back on the extension and decodes it, to
+        // the length the frame walk finds.
+        if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && measureMp3(file, info)) {
+            info.container = AudioFileInfo::Mp3;
+            info.formatName = libraryName(SF_FORMAT_MPEG);
+            info.encodingName = libraryName(SF_FORMAT_MPEG_LAYER_III);
+            info.reason.clear();
+        } else {
+            info.container = AudioFileInfo::NotAudio;
+        }
+        return info;
+    }
+
+    const int container = format.format & SF_FORMAT_TYPEMASK;
+    const int encoding = format.format & SF_FORMAT_SUBMASK;
+    info.container = containerOf(container, encoding);
+    info.formatName = libraryName(container);
+    info.encodingName = libraryName(encoding);
+    info.pcmBits = pcmBitsOf(encoding);
+    info.sampleRate = format.samplerate;
+    info.channels = format.channels;
+    info.frames = format.frames;
+    if (info.container == AudioFileInfo::Wav) {
+        info.extensible = container == SF_FORMAT_WAVEX;
+        readDataChunk(file, info);
+    }
+    if (container == SF_FORMAT_MPEG &&
+        (info.container != AudioFileInfo::Mp3 || !measureMp3(file, info)))
+        decodeWhole(sound.get(), info);
+    return info;
+}

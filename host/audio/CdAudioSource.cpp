@@ -1,0 +1,447 @@
+#include "host/audio/CdAudioSource.h"
+
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <mpg123.h>
+#include <sndfile.h>
+#include <soxr.h>
+#include <vector>
+
+namespace {
+
+// libsndfile reads through QFile, so that a name in any script opens on every
+// host (its own path functions take 8-bit names).
+QFile& fileOf(void* user)
+{
+    return *static_cast<QFile*>(user);
+}
+
+sf_count_t lengthOf(void* user)
+{
+    return fileOf(user).size();
+}
+
+sf_count_t seekTo(sf_count_t offset, int whence, void* user)
+{
+    QFile& file = fileOf(user);
+    qint64 target = offset;
+    if (whence == SEEK_CUR)
+        target += file.pos();
+    else if (whence == SEEK_END)
+        target += file.size();
+    if (target < 0 || !file.seek(target))
+        return -1;
+    return file.pos();
+}
+
+sf_count_t readInto(void* buffer, sf_count_t count, void* user)
+{
+    const qint64 got = fileOf(user).read(static_cast<char*>(buffer), count);
+    return got < 0 ? 0 : got;
+}
+
+sf_count_t writeNothing(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t positionOf(void* user)
+{
+    return fileOf(user).pos();
+}
+
+// libmpg123 reads through the same QFile.
+mpg123_ssize_t readForMp3(void* user, void* buffer, size_t count)
+{
+    const qint64 got = fileOf(user).read(static_cast<char*>(buffer), static_cast<qint64>(count));
+    return got < 0 ? -1 : static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seekForMp3(void* user, off_t offset, int whence)
+{
+    return static_cast<off_t>(seekTo(offset, whence, user));
+}
+
+bool mp3LibraryReady()
+{
+    // A no-op from libmpg123 1.27 on, required before it; once per process.
+    static const bool ready = mpg123_init() == MPG123_OK;
+    return ready;
+}
+
+// Integer PCM of 16 bits or fewer is already exact in 16 bits.
+bool fitsSixteenBits(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr qint64 ChunkFrames = 4096;
+
+} // namespace
+
+struct CdAudioSource::Decoding
+{
+    QFile file;
+    SNDFILE* sound = nullptr;
+    mpg123_handle* mp3 = nullptr; // decodes MP3 in place of `sound`
+    SF_INFO info{};
+    soxr_t resampler = nullptr;
+    bool exact = false; // 16-bit or fewer at 44.1 kHz: samples pass unchanged
+
+    qint64 framesIn = 0;
+    qint64 framesOut = 0;
+    // The frames libsndfile counted at the open, where the container states
+    // them; a file cut short since then ends before them. -1: not known.
+    qint64 announced = -1;
+    qint64 target = -1; // frames to give in all, known once the input has ended
+    bool inputEnded = false;
+    bool flushed = false;
+    QString failure;
+
+    std::vector<float> input;
+    std::vector<float> pending; // decoded frames at 44.1 kHz, the source's channels
+    std::size_t pendingAt = 0;  // in frames
+    std::vector<short> exactInput;
+    std::uint64_t noise = 0x9E3779B97F4A7C15ull;
+
+    ~Decoding()
+    {
+        if (resampler)
+            soxr_delete(resampler);
+        if (sound)
+            sf_close(sound);
+        if (mp3)
+            mpg123_delete(mp3);
+    }
+
+    qint64 channels() const { return info.channels; }
+
+    // A number in [0, 1) from a xorshift generator; its fixed seed makes one
+    // file always convert to the same bytes.
+    double uniform()
+    {
+        noise ^= noise << 13;
+        noise ^= noise >> 7;
+        noise ^= noise << 17;
+        return static_cast<double>(noise >> 11) * (1.0 / 9007199254740992.0);
+    }
+
+    // Triangular dither of one step peak to peak each side decorrelates the
+    // rounding error from the music.
+    qint16 quantize(float value)
+    {
+        const double scaled = static_cast<double>(value) * 32768.0 + uniform() - uniform();
+        const double rounded = std::floor(scaled + 0.5);
+        return static_cast<qint16>(std::clamp(rounded, -32768.0, 32767.0));
+    }
+
+    bool fail(const QString& why)
+    {
+        failure = why;
+        return false;
+    }
+
+    // Appends resampled (or passed) frames to `pending`, never past the target.
+    void keep(const float* frames, qint64 count)
+    {
+        if (target >= 0)
+            count = std::min(count, target - framesOut - pendingFrames());
+        if (count <= 0)
+            return;
+        pending.insert(pending.end(), frames, frames + count * channels());
+    }
+
+    qint64 pendingFrames() const
+    {
+        return static_cast<qint64>(pending.size()) / channels() - static_cast<qint64>(pendingAt);
+    }
+
+    // libsndfile ends an MP3 at its own estimate of the length, which for a VBR
+    // stream without a Xing header comes from the first frame's bit rate and
+    // may fall far short. The library it decodes with is asked directly, set
+    // up as libsndfile sets it up, so that everything else stays the same.
+    bool openMp3(QString* why)
+    {
+        sf_close(sound);
+        sound = nullptr;
+        if (!mp3LibraryReady() || !file.seek(0)) {
+            *why = QStringLiteral("the MP3 decoder cannot start");
+            return false;
+        }
+        int error = MPG123_OK;
+        mp3 = mpg123_new(nullptr, &error);
+        if (!mp3) {
+            *why = QStringLiteral("the MP3 decoder cannot start: ") +
+                   QString::fromUtf8(mpg123_plain_strerror(error));
+            return false;
+        }
+        // Gapless trims the encoder's delay and padding, which the disc
+        // check's lengths assume; without it every MP3 would be long.
+        if (mpg123_replace_reader_handle(mp3, readForMp3, seekForMp3, nullptr) != MPG123_OK ||
+            mpg123_param(mp3, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0) != MPG123_OK ||
+            mpg123_param(mp3, MPG123_ADD_FLAGS,
+                         MPG123_FORCE_FLOAT | MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS |
+                             MPG123_QUIET,
+                         0) != MPG123_OK ||
+            mpg123_open_handle(mp3, &file) != MPG123_OK) {
+            *why = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
+            return false;
+        }
+        long rate = 0;
+        int channelCount = 0;
+        int encoding = 0;
+        if (mpg123_getformat(mp3, &rate, &channelCount, &encoding) != MPG123_OK) {
+            *why = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
+            return false;
+        }
+        if (encoding != MPG123_ENC_FLOAT_32) {
+            *why = QStringLiteral("the MP3 decoder gives no floating-point samples");
+            return false;
+        }
+        // Keeps that format for the whole stream.
+        mpg123_format_none(mp3);
+        mpg123_format(mp3, rate, channelCount, encoding);
+        info.samplerate = static_cast<int>(rate);
+        info.channels = channelCount;
+        const off_t length = mpg123_length(mp3);
+        info.frames = length > 0 ? static_cast<sf_count_t>(length) : 0;
+        return true;
+    }
+
+    // Decodes up to `frames` frames into `into`; how many it gave, 0 at the
+    // end, -1 on a failure.
+    qint64 decode(float* into, qint64 frames)
+    {
+        if (!mp3) {
+            const sf_count_t got = sf_readf_float(sound, into, frames);
+            if (got < 0 || sf_error(sound) != SF_ERR_NO_ERROR) {
+                fail(QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(sound)));
+                return -1;
+            }
+            return got;
+        }
+        const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(channels());
+        std::size_t filled = 0;
+        const std::size_t wanted = static_cast<std::size_t>(frames) * frameBytes;
+        while (filled < wanted) {
+            std::size_t done = 0;
+            const int result = mpg123_read(mp3, reinterpret_cast<unsigned char*>(into) + filled,
+                                           wanted - filled, &done);
+            filled += done;
+            if (result == MPG123_DONE)
+                break;
+            if (result == MPG123_NEW_FORMAT) {
+                fail(QStringLiteral("decoding stopped: the MP3 stream changes its format"));
+                return -1;
+            }
+            if (result != MPG123_OK) {
+                fail(QStringLiteral("decoding stopped: ") +
+                     QString::fromUtf8(mpg123_strerror(mp3)));
+                return -1;
+            }
+        }
+        return static_cast<qint64>(filled / frameBytes);
+    }
+
+    // At the end of the input: false, with the failure set, when fewer frames
+    // came than were announced, so that a shorter track is never a success.
+    bool endsWhole()
+    {
+        if (announced < 0 || framesIn >= announced)
+            return true;
+        const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+        return fail(QStringLiteral("decoding stopped: the file ends after %1 of its %2 frames")
+                        .arg(numbers.toString(framesIn), numbers.toString(announced)));
+    }
+
+    // Decodes the next chunk into `pending`; false on a decoding failure.
+    bool refill()
+    {
+        pending.clear();
+        pendingAt = 0;
+        const qint64 ch = channels();
+        if (!inputEnded) {
+            input.resize(static_cast<std::size_t>(ChunkFrames * ch));
+            const qint64 got = decode(input.data(), ChunkFrames);
+            if (got < 0)
+                return false;
+            framesIn += got;
+            if (got == 0) {
+                if (!endsWhole())
+                    return false;
+                inputEnded = true;
+                target = static_cast<qint64>(std::llround(static_cast<double>(framesIn) *
+                                                          CdAudioSource::Rate / info.samplerate));
+            }
+            if (!resampler) {
+                keep(input.data(), got);
+                return true;
+            }
+            if (got > 0)
+                return resample(input.data(), got);
+        }
+        if (resampler && !flushed) {
+            // Asked with no input, the resampler gives out what it still holds.
+            const qint64 before = pendingFrames();
+            if (!resample(nullptr, 0))
+                return false;
+            if (pendingFrames() == before)
+                flushed = true;
+            return true;
+        }
+        return true;
+    }
+
+    bool resample(const float* in, qint64 frames)
+    {
+        std::vector<float> out;
+        std::size_t consumed = 0;
+        do {
+            const qint64 room = frames * 2 + 1024;
+            out.resize(static_cast<std::size_t>(room * channels()));
+            std::size_t used = 0;
+            std::size_t made = 0;
+            const soxr_error_t error = soxr_process(
+                resampler, in ? in + consumed * static_cast<std::size_t>(channels()) : nullptr,
+                static_cast<std::size_t>(frames) - consumed, &used, out.data(),
+                static_cast<std::size_t>(room), &made);
+            if (error)
+                return fail(QStringLiteral("resampling failed: ") + QString::fromUtf8(error));
+            consumed += used;
+            keep(out.data(), static_cast<qint64>(made));
+            if (!in)
+                break;
+        } while (consumed < static_cast<std::size_t>(frames));
+        return true;
+    }
+};
+
+CdAudioSource::CdAudioSource(std::unique_ptr<Decoding> decoding) : m_decoding(std::move(decoding))
+{}
+
+CdAudioSource::~CdAudioSource() = default;
+
+std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString* failure)
+{
+    auto decoding = std::make_unique<Decoding>();
+    decoding->file.setFileName(path);
+    if (!decoding->file.open(QIODevice::ReadOnly)) {
+        *failure = decoding->file.errorString();
+        return nullptr;
+    }
+    SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
+    decoding->sound = sf_open_virtual(&io, SFM_READ, &decoding->info, &decoding->file);
+    if (!decoding->sound) {
+        *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
+        return nullptr;
+    }
+    if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+        !decoding->openMp3(failure))
+        return nullptr;
+    const SF_INFO& info = decoding->info;
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
+        *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
+                       .arg(info.channels)
+                       .arg(info.samplerate);
+        return nullptr;
+    }
+    decoding->exact = !decoding->mp3 && info.samplerate == Rate && fitsSixteenBits(info.format);
+    if (!decoding->mp3 && info.frames > 0 && info.frames < SF_COUNT_MAX)
+        decoding->announced = info.frames;
+    if (info.samplerate != Rate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t formats = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+        decoding->resampler =
+            soxr_create(info.samplerate, Rate, static_cast<unsigned>(info.channels), &error,
+                        &formats, &quality, nullptr);
+        if (!decoding->resampler) {
+            *failure = QStringLiteral("resampling cannot start: ") + QString::fromUtf8(error);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<CdAudioSource>(new CdAudioSource(std::move(decoding)));
+}
+
+qint64 CdAudioSource::read(qint16* samples, qint64 frames)
+{
+    Decoding& d = *m_decoding;
+    if (!d.failure.isEmpty())
+        return -1;
+    const qint64 ch = d.channels();
+
+    if (d.exact) {
+        // Read as 16-bit: exact for these sources, so nothing is dithered.
+        d.exactInput.resize(static_cast<std::size_t>(frames * ch));
+        const sf_count_t got = sf_readf_short(d.sound, d.exactInput.data(), frames);
+        if (got < 0 || sf_error(d.sound) != SF_ERR_NO_ERROR) {
+            d.failure =
+                QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(d.sound));
+            return -1;
+        }
+        if (got == 0 && frames > 0 && !d.endsWhole())
+            return -1;
+        for (sf_count_t i = 0; i < got; ++i) {
+            samples[2 * i] = d.exactInput[static_cast<std::size_t>(i * ch)];
+            samples[2 * i + 1] = d.exactInput[static_cast<std::size_t>(i * ch + ch - 1)];
+        }
+        d.framesIn += got;
+        d.framesOut += got;
+        return got;
+    }
+
+    qint64 given = 0;
+    while (given < frames) {
+        if (d.pendingFrames() == 0) {
+            if (d.target >= 0 && (!d.resampler || d.flushed)) {
+                // The resampler may give a few frames short of the rounded length.
+                const qint64 missing = std::min(frames - given, d.target - d.framesOut);
+                std::fill(samples + 2 * given, samples + 2 * (given + missing), qint16(0));
+                given += std::max<qint64>(missing, 0);
+                d.framesOut += std::max<qint64>(missing, 0);
+                break;
+            }
+            if (!d.refill())
+                return -1;
+            continue;
+        }
+        const qint64 count = std::min(frames - given, d.pendingFrames());
+        const float* from = d.pending.data() + d.pendingAt * static_cast<std::size_t>(ch);
+        for (qint64 i = 0; i < count; ++i) {
+            const qint16 left = d.quantize(from[i * ch]);
+            const qint16 right = ch == 2 ? d.quantize(from[i * ch + 1]) : left;
+            samples[2 * (given + i)] = left;
+            samples[2 * (given + i) + 1] = right;
+        }
+        d.pendingAt += static_cast<std::size_t>(count);
+        given += count;
+        d.framesOut += count;
+    }
+    return given;
+}
+
+qint64 CdAudioSource::sourceFrames() const
+{
+    return std::max<qint64>(m_decoding->info.frames, 0);
+}
+
+qint64 CdAudioSource::sourceFramesRead() const
+{
+    return m_decoding->framesIn;
+}
+
+QString CdAudioSource::failure() const
+{
+    return m_decoding->failure;
+}

@@ -1,0 +1,65 @@
+#include "host/widgets/QtHost.h"
+
+#include "host/files/FileFilter.h"
+#include "host/widgets/ConsoleLaunch.h"
+#include "host/widgets/SystemWaveAudio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* dialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+int QtHost::ShowNotice(const QString& text, int style, const QString& title)
+{
+    QMessageBox box(style == NoticeWarning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
+                    text, QMessageBox::Ok, dialogParent());
+    box.exec();
+    return 1;
+}
+
+FileDialogResult QtHost::showFileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dialog(dialogParent());
+    dialog.setDirectory(request.InitDir);
+    dialog.setNameFilters(qtNameFilters(request.Filter));
+    if (request.kind == FileDialogRequest::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if ((request.Flags & 2) == 0)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    return {chosen, QFileInfo(chosen).fileName()};
+}
+
+void QtHost::prepareConsole(QProcess& process)
+{
+    prepareConsoleWindow(process);
+}
+
+void QtHost::showConsole(ChildProcess& child)
+{
+    showConsoleWindow(child);
+}
+
+std::unique_ptr<WaveAudio> QtHost::createWaveAudio()
+{
+    return systemWaveAudio();
+}
