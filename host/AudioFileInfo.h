@@ -29,4 +29,10 @@ struct AudioFileInfo
     bool extensible = false;
     qint64 declaredDataBytes = -1;
     qint64 presentDataBytes = -1;
+
+    // MP3 only: the frame count its Xing/Info header gives (-1 without one)
+    // and the MPEG frames that follow that header (-1 where not walked). They
+    // differ where the header is wrong; `frames` then counts every frame there.
+    qint64 mp3HeaderFrames = -1;
+    qint64 mp3Frames = -1;
 };

@@ -221,35 +221,46 @@ Mp3Length Mp3Length::measure(std::int64_t fileSize, const ReadAt& readAt)
 
     // A stream repeats a few headers over and over: the bits that decide a
     // frame's size and format are looked up before they are worked out again.
+    // The entries start as a word no masked header equals: four zero bytes
+    // are no frame.
     constexpr std::uint32_t Deciding = 0xfffefec0; // all but CRC, private, mode extension, flags
-    std::uint32_t knownWord[2] = {0, 0};           // by padding bit; 0 is never a header
+    std::uint32_t knownWord[2] = {~Deciding, ~Deciding}; // by padding bit
     std::int64_t knownSize[2] = {0, 0};
 
     std::int64_t walked = 0;
+    const auto broken = [&]() {
+        result.walkedFrames = walked;
+        result.brokenAt = at;
+        return result;
+    };
     while (at < end) {
         bytes = reader.at(at, 4);
         if (!bytes)
-            return result;
+            return broken();
         const std::uint32_t word = bigEndian32(bytes) & Deciding;
         const int padded = (word >> 9) & 1;
         if (word != knownWord[padded]) {
             FrameHeader header;
             if (!parseHeader(bytes, header) || header.version != first.version ||
                 header.sampleRate != first.sampleRate || header.channels != first.channels)
-                return result;
+                return broken();
             knownWord[padded] = word;
             knownSize[padded] = header.size;
         }
-        if (at + knownSize[padded] > end)
-            return result;
+        if (knownSize[padded] <= 0 || at + knownSize[padded] > end)
+            return broken();
         ++walked;
         at += knownSize[padded];
     }
+    result.walkedFrames = walked;
 
     std::int64_t frames = walked * first.samples;
     if (info.kind == InfoFrame::Xing) {
+        result.headerFrames = info.frames;
+        result.leadIn = info.delay + DecoderDelay;
+        const std::int64_t whole = frames - result.leadIn;
         const std::int64_t tagged = info.frames * first.samples - info.delay - info.padding;
-        frames = std::min(tagged, frames - info.delay - DecoderDelay);
+        frames = result.headerCountWrong() ? whole : std::min(tagged, whole);
         result.gapless = true;
     }
     result.frames = std::max<std::int64_t>(frames, 0);
