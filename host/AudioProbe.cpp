@@ -89,13 +89,16 @@ Mp3Length::ReadAt readerOf(const RegularFile& file)
 }
 
 // Counts the frames of MPEG audio by decoding them, through the decoder that
-// converts them; sets the reason when decoding fails.
-void decodeWhole(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
+// converts them; sets the reason when decoding fails. Returns the layer, 0
+// when the decoder finds none.
+int decodeWhole(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
 {
+    int layer = 0;
     QString why;
     const std::unique_ptr<Mp3Decoder> decoder =
         Mp3Decoder::open(file.size(), readerOf(file), length, &why);
     if (decoder) {
+        layer = decoder->layer();
         info.sampleRate = decoder->sampleRate();
         info.channels = decoder->channels();
         constexpr std::int64_t Chunk = 8192;
@@ -106,7 +109,7 @@ void decodeWhole(const RegularFile& file, const Mp3Length& length, AudioFileInfo
         info.frames = frames;
         why = decoder->failure();
         if (why.isEmpty())
-            return;
+            return layer;
     }
     info.container = AudioFileInfo::NotAudio;
     if (length.brokenAt >= 0) {
@@ -116,24 +119,31 @@ void decodeWhole(const RegularFile& file, const Mp3Length& length, AudioFileInfo
                   .arg(english.toString(length.brokenAt), english.toString(file.size()));
     }
     info.reason = why;
+    return layer;
 }
 
-// An MPEG layer III stream: its exact length from the frame headers, or from
-// decoding it where they do not walk to the end.
-void probeMp3(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
+// MPEG audio: a layer III stream's exact length from the frame headers, or
+// any stream's from decoding it where they do not walk to the end.
+void probeMpeg(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
 {
     info.container = AudioFileInfo::Mp3;
     info.formatName = libraryName(SF_FORMAT_MPEG);
     info.encodingName = libraryName(SF_FORMAT_MPEG_LAYER_III);
-    if (length.verdict != Mp3Length::Exact) {
-        decodeWhole(file, length, info);
+    if (length.verdict == Mp3Length::Exact) {
+        info.sampleRate = length.sampleRate;
+        info.channels = length.channels;
+        info.frames = length.frames;
+        info.mp3HeaderFrames = length.headerFrames;
+        info.mp3Frames = length.walkedFrames;
         return;
     }
-    info.sampleRate = length.sampleRate;
-    info.channels = length.channels;
-    info.frames = length.frames;
-    info.mp3HeaderFrames = length.headerFrames;
-    info.mp3Frames = length.walkedFrames;
+    const int layer = decodeWhole(file, length, info);
+    if (layer == 1 || layer == 2) {
+        if (info.container == AudioFileInfo::Mp3)
+            info.container = AudioFileInfo::OtherAudio;
+        info.encodingName =
+            libraryName(layer == 1 ? SF_FORMAT_MPEG_LAYER_I : SF_FORMAT_MPEG_LAYER_II);
+    }
 }
 
 } // namespace
@@ -147,12 +157,12 @@ AudioFileInfo probeAudioFile(const QString& path)
         return info;
     }
 
-    // MP3 is read without libsndfile, whose decoder writes its notes on a
-    // damaged stream to the standard error, and which misses an MP3 behind an
-    // ID3v2 tag with a footer.
+    // MPEG audio is read without libsndfile, whose decoder writes its notes on
+    // a damaged stream to the standard error, and which misses an MP3 behind
+    // an ID3v2 tag with a footer.
     const Mp3Length mp3 = Mp3Length::measure(file.size(), readerOf(file));
-    if (mp3.verdict != Mp3Length::NotLayerThree) {
-        probeMp3(file, mp3, info);
+    if (mp3.verdict != Mp3Length::NotLayerThree || mp3.mpegSync) {
+        probeMpeg(file, mp3, info);
         return info;
     }
 
@@ -183,7 +193,7 @@ AudioFileInfo probeAudioFile(const QString& path)
         info.extensible = container == SF_FORMAT_WAVEX;
         readDataChunk(file, info);
     }
-    // Layer I or II, or layer III behind something else: only decoding tells.
+    // MPEG audio behind something else: only decoding tells.
     if (container == SF_FORMAT_MPEG)
         decodeWhole(file, mp3, info);
     return info;

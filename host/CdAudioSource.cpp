@@ -76,6 +76,7 @@ bool fitsSixteenBits(int format)
 }
 
 constexpr qint64 ChunkFrames = 4096;
+constexpr int LowestRate = 1000;
 
 } // namespace
 
@@ -284,7 +285,7 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
         Mp3Length::measure(file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) {
             return readAtForMp3(file, offset, to, count);
         });
-    if (measured.verdict != Mp3Length::NotLayerThree) {
+    if (measured.verdict != Mp3Length::NotLayerThree || measured.mpegSync) {
         if (!decoding->openMp3(measured, failure))
             return nullptr;
     } else {
@@ -299,7 +300,7 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
             *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
             return nullptr;
         }
-        // Layer I or II, or a stream behind junk: the decoder's own estimate.
+        // MPEG audio behind something else: the decoder's own estimate.
         if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
             sf_close(decoding->sound);
             decoding->sound = nullptr;
@@ -311,6 +312,13 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
         *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
                        .arg(info.channels)
+                       .arg(info.samplerate);
+        return nullptr;
+    }
+    // Lower rates are a damaged header, not sound: converted, a few seconds of
+    // file would fill the disc.
+    if (info.samplerate < LowestRate) {
+        *failure = QStringLiteral("a rate of %1 Hz; only rates from 1,000 Hz up are converted")
                        .arg(info.samplerate);
         return nullptr;
     }

@@ -110,6 +110,9 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(std::int64_t fileSize, const Mp3Len
     mpg123_format(mp3, rate, channelCount, encoding);
     decoder->m_rate = static_cast<int>(rate);
     decoder->m_channels = channelCount;
+    mpg123_frameinfo frame{};
+    if (mpg123_info(mp3, &frame) == MPG123_OK)
+        decoder->m_layer = frame.layer;
     if (exact) {
         decoder->m_frames = length.frames;
         decoder->m_left = length.frames;

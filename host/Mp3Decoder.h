@@ -23,6 +23,7 @@ public:
 
     int sampleRate() const { return m_rate; }
     int channels() const { return m_channels; }
+    int layer() const { return m_layer; } // 1, 2 or 3
 
     // The frames it yields in all: exact where measured, else the decoder's
     // estimate (0 when it has none).
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<Stream> m_stream;
     int m_rate = 0;
     int m_channels = 0;
+    int m_layer = 0;
     std::int64_t m_frames = 0;
     std::int64_t m_skip = 0;  // frames before the music still to drop
     std::int64_t m_left = -1; // frames still to give where the length is measured

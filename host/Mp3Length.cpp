@@ -205,6 +205,7 @@ Mp3Length Mp3Length::measure(std::int64_t fileSize, const ReadAt& readAt)
 
     FrameHeader first;
     const unsigned char* bytes = reader.at(at, 4);
+    result.mpegSync = bytes && (bigEndian32(bytes) >> 21) == 0x7ff;
     if (!bytes || at >= end || !parseHeader(bytes, first))
         return result;
     result.verdict = Damaged;

@@ -39,8 +39,9 @@ public:
     static Mp3Length measure(std::int64_t fileSize, const ReadAt& readAt);
 
     Verdict verdict = NotLayerThree;
-    int sampleRate = 0; // of the first frame; every later one has the same
-    int channels = 0;   // 1 or 2, from the first frame's channel mode
+    bool mpegSync = false; // an MPEG audio frame's sync where the stream starts, of any layer
+    int sampleRate = 0;    // of the first frame; every later one has the same
+    int channels = 0;      // 1 or 2, from the first frame's channel mode
     std::int64_t frames = 0;
     bool gapless = false; // the length came from a Xing/Info header's delay and padding
 
