@@ -215,6 +215,13 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
                                          "later track by a sector.")
                               .arg(name, DiscReport::grouped(leftOver)));
     }
+    if (listedAsMp3 && asListed && info.mp3BrokenAt >= 0) {
+        report.addProblem(DiscReport::Warning, number,
+                          QStringLiteral("%1 is damaged: its MP3 frames break off at byte %2, and "
+                                         "the length shown is what the decoder makes of the "
+                                         "rest. Copy it again from where it came from.")
+                              .arg(name, DiscReport::grouped(info.mp3BrokenAt)));
+    }
     if (listedAsMp3 && asListed && info.mp3HeaderFrames >= 0 && info.mp3Frames >= 0 &&
         info.mp3HeaderFrames != info.mp3Frames) {
         // Left or damaged by a download, a crash or an editor that cut or

@@ -35,4 +35,8 @@ struct AudioFileInfo
     // differ where the header is wrong; `frames` then counts every frame there.
     qint64 mp3HeaderFrames = -1;
     qint64 mp3Frames = -1;
+    // MP3 only: the byte where its frames stop following one another cleanly
+    // (lost sync, a cut, garbage), -1 where they run to the end. `frames` is
+    // then what the decoder makes of it.
+    qint64 mp3BrokenAt = -1;
 };

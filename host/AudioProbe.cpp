@@ -138,6 +138,8 @@ void probeMpeg(const RegularFile& file, const Mp3Length& length, AudioFileInfo& 
         return;
     }
     const int layer = decodeWhole(file, length, info);
+    if (info.container != AudioFileInfo::NotAudio)
+        info.mp3BrokenAt = length.brokenAt;
     if (layer == 1 || layer == 2) {
         if (info.container == AudioFileInfo::Mp3)
             info.container = AudioFileInfo::OtherAudio;
