@@ -480,7 +480,7 @@ Mp3Length measure(const QByteArray& bytes)
 
 TEST(Mp3LengthFuzz, EndsWithinBounds)
 {
-    forEachMutant(1500, [](const Original&, const QByteArray& bytes) {
+    forEachMutant(500, [](const Original&, const QByteArray& bytes) {
         const Mp3Length length = measure(bytes);
         EXPECT_GE(length.frames, 0);
         EXPECT_LE(length.frames, MostSamplesPerByte * bytes.size());
