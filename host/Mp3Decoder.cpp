@@ -51,7 +51,8 @@ struct Mp3Decoder::Stream
             target += stream.position;
         else if (whence == SEEK_END)
             target += stream.size;
-        if (target < 0 || target > stream.size)
+        // Past the end is allowed, as for a file: reads there give nothing.
+        if (target < 0)
             return -1;
         stream.position = target;
         return static_cast<off_t>(target);
@@ -91,14 +92,16 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(std::int64_t fileSize, const Mp3Len
         mpg123_param(mp3, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0) != MPG123_OK ||
         mpg123_param(mp3, MPG123_ADD_FLAGS, flags, 0) != MPG123_OK ||
         mpg123_open_handle(mp3, &stream) != MPG123_OK) {
-        *failure = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
+        *failure = QStringLiteral("the MPEG audio decoder finds no stream: ") +
+                   QString::fromUtf8(mpg123_strerror(mp3));
         return nullptr;
     }
     long rate = 0;
     int channelCount = 0;
     int encoding = 0;
     if (mpg123_getformat(mp3, &rate, &channelCount, &encoding) != MPG123_OK) {
-        *failure = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
+        *failure = QStringLiteral("the MPEG audio decoder finds no stream: ") +
+                   QString::fromUtf8(mpg123_strerror(mp3));
         return nullptr;
     }
     if (encoding != MPG123_ENC_FLOAT_32) {

@@ -205,7 +205,12 @@ Mp3Length Mp3Length::measure(std::int64_t fileSize, const ReadAt& readAt)
 
     FrameHeader first;
     const unsigned char* bytes = reader.at(at, 4);
-    result.mpegSync = bytes && (bigEndian32(bytes) >> 21) == 0x7ff;
+    if (bytes) {
+        // The sync, a version and a layer: a frame header of any layer.
+        const std::uint32_t word = bigEndian32(bytes);
+        result.mpegSync =
+            (word >> 21) == 0x7ff && ((word >> 19) & 3) != 1 && ((word >> 17) & 3) != 0;
+    }
     if (!bytes || at >= end || !parseHeader(bytes, first))
         return result;
     result.verdict = Damaged;
