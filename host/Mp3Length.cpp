@@ -11,7 +11,8 @@ namespace {
 constexpr std::int64_t DecoderDelay = 529;
 
 // Windows over the file, refilled as the walk moves on: one read per piece
-// instead of one per frame header.
+// instead of one per frame header. The first pieces are small, so that a file
+// that is no MP3 (every WAV the check reads) costs a few kilobytes.
 class Reader
 {
 public:
@@ -24,8 +25,10 @@ public:
         if (offset < 0 || count > Piece || offset + count > m_size)
             return nullptr;
         if (offset < m_start || offset + count > m_start + m_filled) {
-            m_buffer.resize(static_cast<std::size_t>(Piece));
-            const std::int64_t wanted = std::min<std::int64_t>(Piece, m_size - offset);
+            const std::int64_t wanted =
+                std::min<std::int64_t>(std::max(m_piece, count), m_size - offset);
+            m_piece = std::min(m_piece * 4, Piece);
+            m_buffer.resize(static_cast<std::size_t>(wanted));
             const std::int64_t got =
                 m_readAt(offset, reinterpret_cast<char*>(m_buffer.data()), wanted);
             m_start = offset;
@@ -38,6 +41,7 @@ public:
 
 private:
     static constexpr std::int64_t Piece = 1 << 18;
+    std::int64_t m_piece = 1 << 12;
     std::int64_t m_size;
     const Mp3Length::ReadAt& m_readAt;
     std::vector<unsigned char> m_buffer;
