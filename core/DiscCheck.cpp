@@ -215,6 +215,26 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
                                          "later track by a sector.")
                               .arg(name, DiscReport::grouped(leftOver)));
     }
+    if (listedAsMp3 && asListed && info.mp3BrokenAt >= 0) {
+        report.addProblem(DiscReport::Warning, number,
+                          QStringLiteral("%1 is damaged: its MP3 frames break off at byte %2, and "
+                                         "the length shown is what the decoder makes of the "
+                                         "rest. Copy it again from where it came from.")
+                              .arg(name, DiscReport::grouped(info.mp3BrokenAt)));
+    }
+    if (listedAsMp3 && asListed && info.mp3HeaderFrames >= 0 && info.mp3Frames >= 0 &&
+        info.mp3HeaderFrames != info.mp3Frames) {
+        // Left or damaged by a download, a crash or an editor that cut or
+        // joined the stream; a decoder that believes it ends the music there.
+        report.addProblem(DiscReport::Warning, number,
+                          QStringLiteral("%1's Xing/Info header counts %2 MP3 frames, but the file "
+                                         "holds %3: the header is wrong, and the length shown is "
+                                         "taken from the frames. A program that believes the "
+                                         "header plays the track at another length; Prepare Disc "
+                                         "converts every frame.")
+                              .arg(name, DiscReport::grouped(info.mp3HeaderFrames),
+                                   DiscReport::grouped(info.mp3Frames)));
+    }
     if (listedAsMp3 && asListed) {
         report.addProblem(DiscReport::Information, number,
                           QStringLiteral("%1 is an MP3 track: several burning programs cannot "

@@ -29,4 +29,14 @@ struct AudioFileInfo
     bool extensible = false;
     qint64 declaredDataBytes = -1;
     qint64 presentDataBytes = -1;
+
+    // MP3 only: the frame count its Xing/Info header gives (-1 without one)
+    // and the MPEG frames that follow that header (-1 where not walked). They
+    // differ where the header is wrong; `frames` then counts every frame there.
+    qint64 mp3HeaderFrames = -1;
+    qint64 mp3Frames = -1;
+    // MP3 only: the byte where its frames stop following one another cleanly
+    // (lost sync, a cut, garbage), -1 where they run to the end. `frames` is
+    // then what the decoder makes of it.
+    qint64 mp3BrokenAt = -1;
 };

@@ -1,8 +1,10 @@
 #include "host/audio/AudioProbe.h"
 
+#include "host/audio/Mp3Decoder.h"
 #include "host/audio/Mp3Length.h"
 #include "host/files/RegularFile.h"
 
+#include <QLocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -52,23 +54,6 @@ AudioFileInfo::Container containerOf(int container, int encoding)
     return AudioFileInfo::OtherAudio;
 }
 
-// Counts the frames by decoding them; sets the reason when decoding fails.
-void decodeWhole(SNDFILE* sound, AudioFileInfo& info)
-{
-    sf_seek(sound, 0, SEEK_SET);
-    // The MPEG decoder yields floats, so reading floats converts nothing.
-    constexpr sf_count_t Chunk = 8192;
-    std::vector<float> buffer(static_cast<std::size_t>(Chunk * info.channels));
-    qint64 frames = 0;
-    for (sf_count_t got; (got = sf_readf_float(sound, buffer.data(), Chunk)) > 0;)
-        frames += got;
-    info.frames = frames;
-    if (sf_error(sound) != SF_ERR_NO_ERROR) {
-        info.container = AudioFileInfo::NotAudio;
-        info.reason = QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(sound));
-    }
-}
-
 quint32 littleEndian32(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -96,19 +81,71 @@ void readDataChunk(const RegularFile& file, AudioFileInfo& info)
     }
 }
 
-// The exact length from the frame headers; false when only decoding tells it.
-bool measureMp3(const RegularFile& file, AudioFileInfo& info)
+Mp3Length::ReadAt readerOf(const RegularFile& file)
 {
-    const Mp3Length length =
-        Mp3Length::measure(file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) {
-            return static_cast<std::int64_t>(file.readAt(offset, to, count));
-        });
-    if (length.verdict != Mp3Length::Exact)
-        return false;
-    info.sampleRate = length.sampleRate;
-    info.channels = length.channels;
-    info.frames = length.frames;
-    return true;
+    return [&file](std::int64_t offset, char* to, std::int64_t count) {
+        return static_cast<std::int64_t>(file.readAt(offset, to, count));
+    };
+}
+
+// Counts the frames of MPEG audio by decoding them, through the decoder that
+// converts them; sets the reason when decoding fails. Returns the layer, 0
+// when the decoder finds none.
+int decodeWhole(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
+{
+    int layer = 0;
+    QString why;
+    const std::unique_ptr<Mp3Decoder> decoder =
+        Mp3Decoder::open(file.size(), readerOf(file), length, &why);
+    if (decoder) {
+        layer = decoder->layer();
+        info.sampleRate = decoder->sampleRate();
+        info.channels = decoder->channels();
+        constexpr std::int64_t Chunk = 8192;
+        std::vector<float> buffer(static_cast<std::size_t>(Chunk * decoder->channels()));
+        qint64 frames = 0;
+        for (std::int64_t got; (got = decoder->read(buffer.data(), Chunk)) > 0;)
+            frames += got;
+        info.frames = frames;
+        why = decoder->failure();
+        if (why.isEmpty())
+            return layer;
+    }
+    info.container = AudioFileInfo::NotAudio;
+    if (length.brokenAt >= 0) {
+        // Where the frames stop says more than the decoder's words for it.
+        const QLocale english(QLocale::English);
+        why = QStringLiteral("its MP3 frames break off at byte %1 of %2")
+                  .arg(english.toString(length.brokenAt), english.toString(file.size()));
+    }
+    info.reason = why;
+    return layer;
+}
+
+// MPEG audio: a layer III stream's exact length from the frame headers, or
+// any stream's from decoding it where they do not walk to the end.
+void probeMpeg(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
+{
+    info.container = AudioFileInfo::Mp3;
+    info.formatName = libraryName(SF_FORMAT_MPEG);
+    info.encodingName = libraryName(SF_FORMAT_MPEG_LAYER_III);
+    if (length.verdict == Mp3Length::Exact) {
+        info.sampleRate = length.sampleRate;
+        info.channels = length.channels;
+        info.frames = length.frames;
+        info.mp3HeaderFrames = length.headerFrames;
+        info.mp3Frames = length.walkedFrames;
+        return;
+    }
+    const int layer = decodeWhole(file, length, info);
+    if (info.container != AudioFileInfo::NotAudio)
+        info.mp3BrokenAt = length.brokenAt;
+    if (layer == 1 || layer == 2) {
+        if (info.container == AudioFileInfo::Mp3)
+            info.container = AudioFileInfo::OtherAudio;
+        info.encodingName =
+            libraryName(layer == 1 ? SF_FORMAT_MPEG_LAYER_I : SF_FORMAT_MPEG_LAYER_II);
+    }
 }
 
 } // namespace
@@ -122,6 +159,15 @@ AudioFileInfo probeAudioFile(const QString& path)
         return info;
     }
 
+    // MPEG audio is read without libsndfile, whose decoder writes its notes on
+    // a damaged stream to the standard error, and which misses an MP3 behind
+    // an ID3v2 tag with a footer.
+    const Mp3Length mp3 = Mp3Length::measure(file.size(), readerOf(file));
+    if (mp3.verdict != Mp3Length::NotLayerThree || mp3.mpegSync) {
+        probeMpeg(file, mp3, info);
+        return info;
+    }
+
     // libsndfile reads the file already checked, so nothing can be swapped in
     // between; a name in any script opens on every host this way. It gets a
     // copy of the descriptor to own, since it closes the one it is given when
@@ -131,18 +177,8 @@ AudioFileInfo probeAudioFile(const QString& path)
     const std::unique_ptr<SNDFILE, SoundCloser> sound(
         copy >= 0 ? sf_open_fd(copy, SFM_READ, &format, SF_TRUE) : nullptr);
     if (!sound) {
+        info.container = AudioFileInfo::NotAudio;
         info.reason = QString::fromUtf8(sf_strerror(nullptr));
-        // By descriptor libsndfile misses an MP3 behind an ID3v2 tag with a
-        // footer; by name it falls back on the extension and decodes it, to
-        // the length the frame walk finds.
-        if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && measureMp3(file, info)) {
-            info.container = AudioFileInfo::Mp3;
-            info.formatName = libraryName(SF_FORMAT_MPEG);
-            info.encodingName = libraryName(SF_FORMAT_MPEG_LAYER_III);
-            info.reason.clear();
-        } else {
-            info.container = AudioFileInfo::NotAudio;
-        }
         return info;
     }
 
@@ -159,8 +195,8 @@ AudioFileInfo probeAudioFile(const QString& path)
         info.extensible = container == SF_FORMAT_WAVEX;
         readDataChunk(file, info);
     }
-    if (container == SF_FORMAT_MPEG &&
-        (info.container != AudioFileInfo::Mp3 || !measureMp3(file, info)))
-        decodeWhole(sound.get(), info);
+    // MPEG audio behind something else: only decoding tells.
+    if (container == SF_FORMAT_MPEG)
+        decodeWhole(file, mp3, info);
     return info;
 }

@@ -1,12 +1,14 @@
 #include "host/audio/CdAudioSource.h"
 
+#include "host/audio/Mp3Decoder.h"
+#include "host/audio/Mp3Length.h"
+
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <mpg123.h>
 #include <sndfile.h>
 #include <soxr.h>
 #include <vector>
@@ -54,23 +56,10 @@ sf_count_t positionOf(void* user)
     return fileOf(user).pos();
 }
 
-// libmpg123 reads through the same QFile.
-mpg123_ssize_t readForMp3(void* user, void* buffer, size_t count)
+// The MP3 reader and decoder read through the same QFile.
+std::int64_t readAtForMp3(QFile& file, std::int64_t offset, char* to, std::int64_t count)
 {
-    const qint64 got = fileOf(user).read(static_cast<char*>(buffer), static_cast<qint64>(count));
-    return got < 0 ? -1 : static_cast<mpg123_ssize_t>(got);
-}
-
-off_t seekForMp3(void* user, off_t offset, int whence)
-{
-    return static_cast<off_t>(seekTo(offset, whence, user));
-}
-
-bool mp3LibraryReady()
-{
-    // A no-op from libmpg123 1.27 on, required before it; once per process.
-    static const bool ready = mpg123_init() == MPG123_OK;
-    return ready;
+    return file.seek(offset) ? file.read(to, count) : -1;
 }
 
 // Integer PCM of 16 bits or fewer is already exact in 16 bits.
@@ -87,6 +76,7 @@ bool fitsSixteenBits(int format)
 }
 
 constexpr qint64 ChunkFrames = 4096;
+constexpr int LowestRate = 1000;
 
 } // namespace
 
@@ -94,7 +84,7 @@ struct CdAudioSource::Decoding
 {
     QFile file;
     SNDFILE* sound = nullptr;
-    mpg123_handle* mp3 = nullptr; // decodes MP3 in place of `sound`
+    std::unique_ptr<Mp3Decoder> mp3; // decodes MP3 in place of `sound`
     SF_INFO info{};
     soxr_t resampler = nullptr;
     bool exact = false; // 16-bit or fewer at 44.1 kHz: samples pass unchanged
@@ -121,8 +111,6 @@ struct CdAudioSource::Decoding
             soxr_delete(resampler);
         if (sound)
             sf_close(sound);
-        if (mp3)
-            mpg123_delete(mp3);
     }
 
     qint64 channels() const { return info.channels; }
@@ -169,53 +157,21 @@ struct CdAudioSource::Decoding
 
     // libsndfile ends an MP3 at its own estimate of the length, which for a VBR
     // stream without a Xing header comes from the first frame's bit rate and
-    // may fall far short. The library it decodes with is asked directly, set
-    // up as libsndfile sets it up, so that everything else stays the same.
-    bool openMp3(QString* why)
+    // may fall far short, and its decoder writes its notes on a damaged stream
+    // to the standard error. The library it decodes with is asked directly,
+    // set up as libsndfile sets it up, so that everything else stays the
+    // same; it gives the length the frame walk measured.
+    bool openMp3(const Mp3Length& length, QString* why)
     {
-        sf_close(sound);
-        sound = nullptr;
-        if (!mp3LibraryReady() || !file.seek(0)) {
-            *why = QStringLiteral("the MP3 decoder cannot start");
+        const auto readAt = [this](std::int64_t offset, char* to, std::int64_t count) {
+            return readAtForMp3(file, offset, to, count);
+        };
+        mp3 = Mp3Decoder::open(file.size(), readAt, length, why);
+        if (!mp3)
             return false;
-        }
-        int error = MPG123_OK;
-        mp3 = mpg123_new(nullptr, &error);
-        if (!mp3) {
-            *why = QStringLiteral("the MP3 decoder cannot start: ") +
-                   QString::fromUtf8(mpg123_plain_strerror(error));
-            return false;
-        }
-        // Gapless trims the encoder's delay and padding, which the disc
-        // check's lengths assume; without it every MP3 would be long.
-        if (mpg123_replace_reader_handle(mp3, readForMp3, seekForMp3, nullptr) != MPG123_OK ||
-            mpg123_param(mp3, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0) != MPG123_OK ||
-            mpg123_param(mp3, MPG123_ADD_FLAGS,
-                         MPG123_FORCE_FLOAT | MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS |
-                             MPG123_QUIET,
-                         0) != MPG123_OK ||
-            mpg123_open_handle(mp3, &file) != MPG123_OK) {
-            *why = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
-            return false;
-        }
-        long rate = 0;
-        int channelCount = 0;
-        int encoding = 0;
-        if (mpg123_getformat(mp3, &rate, &channelCount, &encoding) != MPG123_OK) {
-            *why = QStringLiteral("not audio: ") + QString::fromUtf8(mpg123_strerror(mp3));
-            return false;
-        }
-        if (encoding != MPG123_ENC_FLOAT_32) {
-            *why = QStringLiteral("the MP3 decoder gives no floating-point samples");
-            return false;
-        }
-        // Keeps that format for the whole stream.
-        mpg123_format_none(mp3);
-        mpg123_format(mp3, rate, channelCount, encoding);
-        info.samplerate = static_cast<int>(rate);
-        info.channels = channelCount;
-        const off_t length = mpg123_length(mp3);
-        info.frames = length > 0 ? static_cast<sf_count_t>(length) : 0;
+        info.samplerate = mp3->sampleRate();
+        info.channels = mp3->channels();
+        info.frames = mp3->frames();
         return true;
     }
 
@@ -231,27 +187,10 @@ struct CdAudioSource::Decoding
             }
             return got;
         }
-        const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(channels());
-        std::size_t filled = 0;
-        const std::size_t wanted = static_cast<std::size_t>(frames) * frameBytes;
-        while (filled < wanted) {
-            std::size_t done = 0;
-            const int result = mpg123_read(mp3, reinterpret_cast<unsigned char*>(into) + filled,
-                                           wanted - filled, &done);
-            filled += done;
-            if (result == MPG123_DONE)
-                break;
-            if (result == MPG123_NEW_FORMAT) {
-                fail(QStringLiteral("decoding stopped: the MP3 stream changes its format"));
-                return -1;
-            }
-            if (result != MPG123_OK) {
-                fail(QStringLiteral("decoding stopped: ") +
-                     QString::fromUtf8(mpg123_strerror(mp3)));
-                return -1;
-            }
-        }
-        return static_cast<qint64>(filled / frameBytes);
+        const qint64 got = mp3->read(into, frames);
+        if (got < 0)
+            fail(mp3->failure());
+        return got;
     }
 
     // At the end of the input: false, with the failure set, when fewer frames
@@ -340,19 +279,46 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
         *failure = decoding->file.errorString();
         return nullptr;
     }
-    SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
-    decoding->sound = sf_open_virtual(&io, SFM_READ, &decoding->info, &decoding->file);
-    if (!decoding->sound) {
-        *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
-        return nullptr;
+    // MP3 goes to its decoder without libsndfile, which would decode it loudly.
+    QFile& file = decoding->file;
+    const Mp3Length measured =
+        Mp3Length::measure(file.size(), [&file](std::int64_t offset, char* to, std::int64_t count) {
+            return readAtForMp3(file, offset, to, count);
+        });
+    if (measured.verdict != Mp3Length::NotLayerThree || measured.mpegSync) {
+        if (!decoding->openMp3(measured, failure))
+            return nullptr;
+    } else {
+        // libsndfile starts reading where the file stands.
+        if (!file.seek(0)) {
+            *failure = file.errorString();
+            return nullptr;
+        }
+        SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
+        decoding->sound = sf_open_virtual(&io, SFM_READ, &decoding->info, &decoding->file);
+        if (!decoding->sound) {
+            *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
+            return nullptr;
+        }
+        // MPEG audio behind something else: the decoder's own estimate.
+        if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+            sf_close(decoding->sound);
+            decoding->sound = nullptr;
+            if (!decoding->openMp3(measured, failure))
+                return nullptr;
+        }
     }
-    if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
-        !decoding->openMp3(failure))
-        return nullptr;
     const SF_INFO& info = decoding->info;
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
         *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
                        .arg(info.channels)
+                       .arg(info.samplerate);
+        return nullptr;
+    }
+    // Lower rates are a damaged header, not sound: converted, a few seconds of
+    // file would fill the disc.
+    if (info.samplerate < LowestRate) {
+        *failure = QStringLiteral("a rate of %1 Hz; only rates from 1,000 Hz up are converted")
                        .arg(info.samplerate);
         return nullptr;
     }

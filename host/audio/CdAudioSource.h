@@ -19,7 +19,8 @@ public:
     ~CdAudioSource();
 
     // Opens `path` for decoding; nothing, with `failure` set, when the file
-    // cannot be read, is not audio, or has more than two channels.
+    // cannot be read, is not audio, has more than two channels or a rate
+    // below 1 kHz.
     static std::unique_ptr<CdAudioSource> open(const QString& path, QString* failure);
 
     // Fills `frames` interleaved stereo frames (left, right) at most into

@@ -11,7 +11,8 @@ namespace {
 constexpr std::int64_t DecoderDelay = 529;
 
 // Windows over the file, refilled as the walk moves on: one read per piece
-// instead of one per frame header.
+// instead of one per frame header. The first pieces are small, so that a file
+// that is no MP3 (every WAV the check reads) costs a few kilobytes.
 class Reader
 {
 public:
@@ -24,8 +25,10 @@ public:
         if (offset < 0 || count > Piece || offset + count > m_size)
             return nullptr;
         if (offset < m_start || offset + count > m_start + m_filled) {
-            m_buffer.resize(static_cast<std::size_t>(Piece));
-            const std::int64_t wanted = std::min<std::int64_t>(Piece, m_size - offset);
+            const std::int64_t wanted =
+                std::min<std::int64_t>(std::max(m_piece, count), m_size - offset);
+            m_piece = std::min(m_piece * 4, Piece);
+            m_buffer.resize(static_cast<std::size_t>(wanted));
             const std::int64_t got =
                 m_readAt(offset, reinterpret_cast<char*>(m_buffer.data()), wanted);
             m_start = offset;
@@ -38,6 +41,7 @@ public:
 
 private:
     static constexpr std::int64_t Piece = 1 << 18;
+    std::int64_t m_piece = 1 << 12;
     std::int64_t m_size;
     const Mp3Length::ReadAt& m_readAt;
     std::vector<unsigned char> m_buffer;
@@ -205,6 +209,12 @@ Mp3Length Mp3Length::measure(std::int64_t fileSize, const ReadAt& readAt)
 
     FrameHeader first;
     const unsigned char* bytes = reader.at(at, 4);
+    if (bytes) {
+        // The sync, a version and a layer: a frame header of any layer.
+        const std::uint32_t word = bigEndian32(bytes);
+        result.mpegSync =
+            (word >> 21) == 0x7ff && ((word >> 19) & 3) != 1 && ((word >> 17) & 3) != 0;
+    }
     if (!bytes || at >= end || !parseHeader(bytes, first))
         return result;
     result.verdict = Damaged;
@@ -221,35 +231,46 @@ Mp3Length Mp3Length::measure(std::int64_t fileSize, const ReadAt& readAt)
 
     // A stream repeats a few headers over and over: the bits that decide a
     // frame's size and format are looked up before they are worked out again.
+    // The entries start as a word no masked header equals: four zero bytes
+    // are no frame.
     constexpr std::uint32_t Deciding = 0xfffefec0; // all but CRC, private, mode extension, flags
-    std::uint32_t knownWord[2] = {0, 0};           // by padding bit; 0 is never a header
+    std::uint32_t knownWord[2] = {~Deciding, ~Deciding}; // by padding bit
     std::int64_t knownSize[2] = {0, 0};
 
     std::int64_t walked = 0;
+    const auto broken = [&]() {
+        result.walkedFrames = walked;
+        result.brokenAt = at;
+        return result;
+    };
     while (at < end) {
         bytes = reader.at(at, 4);
         if (!bytes)
-            return result;
+            return broken();
         const std::uint32_t word = bigEndian32(bytes) & Deciding;
         const int padded = (word >> 9) & 1;
         if (word != knownWord[padded]) {
             FrameHeader header;
             if (!parseHeader(bytes, header) || header.version != first.version ||
                 header.sampleRate != first.sampleRate || header.channels != first.channels)
-                return result;
+                return broken();
             knownWord[padded] = word;
             knownSize[padded] = header.size;
         }
-        if (at + knownSize[padded] > end)
-            return result;
+        if (knownSize[padded] <= 0 || at + knownSize[padded] > end)
+            return broken();
         ++walked;
         at += knownSize[padded];
     }
+    result.walkedFrames = walked;
 
     std::int64_t frames = walked * first.samples;
     if (info.kind == InfoFrame::Xing) {
+        result.headerFrames = info.frames;
+        result.leadIn = info.delay + DecoderDelay;
+        const std::int64_t whole = frames - result.leadIn;
         const std::int64_t tagged = info.frames * first.samples - info.delay - info.padding;
-        frames = std::min(tagged, frames - info.delay - DecoderDelay);
+        frames = result.headerCountWrong() ? whole : std::min(tagged, whole);
         result.gapless = true;
     }
     result.frames = std::max<std::int64_t>(frames, 0);

@@ -5,6 +5,8 @@
 #include "tests/support/TestHost.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +312,72 @@ TEST(AudioProbeFile, VbrWithoutXingHeaderCountsEveryFrame)
     EXPECT_EQ(info.container, AudioFileInfo::Mp3);
     EXPECT_EQ(info.frames, frames * 1152);
     EXPECT_LE(decodedFrames(bare), info.frames);
+}
+
+// A Xing/Info header whose frame count is wrong (a bad tagger, a cut or a
+// join) ends nothing early: the length counts every frame there, less the
+// delays at the start, and the two counts stay for the disc check to report.
+TEST(AudioProbeFile, WrongXingFrameCountGivesWayToTheFrames)
+{
+    const QString lame = QStringLiteral("lame");
+    if (!fixtureToolInstalled(lame))
+        GTEST_SKIP() << "lame is not installed";
+    TempFolder folder;
+    const QString source =
+        writeAudio(folder, "source.wav", {TestAudio::WavPcm16, 44100, 2, 5 * 44100});
+    const QString path = folder.path("sound.mp3");
+    ASSERT_EQ(runFixtureTool(lame, {"--quiet", "-b", "128", source, path}).exitCode, 0);
+    const QByteArray bytes = readWhole(path);
+    ASSERT_EQ(bytes.mid(36, 4), QByteArray("Info"));
+    const quint32 count = qFromBigEndian<quint32>(bytes.constData() + 44);
+    const AudioFileInfo sound = TestHost().audioFileInfo(path);
+    EXPECT_EQ(sound.mp3HeaderFrames, count);
+    EXPECT_EQ(sound.mp3Frames, count);
+    EXPECT_EQ(sound.frames, 5 * 44100);
+
+    for (const quint32 wrong : {0u, count / 4, count - 1, count + 1, count * 40}) {
+        SCOPED_TRACE(wrong);
+        QByteArray changed = bytes;
+        qToBigEndian(wrong, changed.data() + 44);
+        const AudioFileInfo info = TestHost().audioFileInfo(folder.write("wrong.mp3", changed));
+        EXPECT_EQ(info.container, AudioFileInfo::Mp3) << info.reason.toStdString();
+        EXPECT_EQ(info.mp3HeaderFrames, wrong);
+        EXPECT_EQ(info.mp3Frames, count);
+        // The encoder's padding at the end stays, but for the decoder's delay.
+        EXPECT_EQ(info.frames, qint64(count) * 1152 - 576 - 529);
+    }
+}
+
+// A stream whose frames break off is decoded for its length, and says where.
+TEST(AudioProbeFile, DamagedMp3SaysWhereItsFramesBreakOff)
+{
+    if (!canWriteMp3())
+        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TempFolder folder;
+    const QString path = writeAudio(folder, "whole.mp3", {TestAudio::Mp3, 44100, 2, 44100});
+    QByteArray bytes = readWhole(path);
+    const AudioFileInfo sound = TestHost().audioFileInfo(path);
+    EXPECT_EQ(sound.mp3BrokenAt, -1);
+
+    // Zeroed after the first frame, the Xing one, as a crash leaves it.
+    const qsizetype second = bytes.indexOf("\xff\xfb", 4);
+    ASSERT_GT(second, 0);
+    bytes.replace(second, bytes.size() - second, QByteArray(bytes.size() - second, '\0'));
+    const AudioFileInfo zeroed = TestHost().audioFileInfo(folder.write("zeroed.mp3", bytes));
+    EXPECT_EQ(zeroed.container, AudioFileInfo::NotAudio);
+    EXPECT_EQ(zeroed.reason, QStringLiteral("its MP3 frames break off at byte %1 of %2")
+                                 .arg(second)
+                                 .arg(QLocale(QLocale::English).toString(bytes.size())));
+
+    // A second's worth cut out of the middle, headers and all.
+    bytes = readWhole(path);
+    bytes.remove(bytes.size() / 2, 1000);
+    const AudioFileInfo cut = TestHost().audioFileInfo(folder.write("cut.mp3", bytes));
+    EXPECT_EQ(cut.container, AudioFileInfo::Mp3) << cut.reason.toStdString();
+    // At the first header the cut left out: within the largest frame of it.
+    EXPECT_GT(cut.mp3BrokenAt, 0);
+    EXPECT_LE(cut.mp3BrokenAt, bytes.size() / 2 + 1441);
+    EXPECT_GT(cut.frames, 0);
 }
 
 TEST(AudioProbeFile, Mp3LengthComesFromDecodingNotFromItsHeader)

@@ -7,6 +7,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -221,6 +222,37 @@ const Mp3Case Mp3Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, CdAudioMp3, ::testing::ValuesIn(Mp3Cases), CaseName());
+
+// A Xing/Info header whose frame count is wrong ends nothing early and adds
+// nothing at the start: the music converts as from the sound file, to the
+// length the disc check reports.
+TEST(CdAudioSource, WrongXingFrameCountConvertsEveryFrame)
+{
+    TempFolder folder;
+    const QString sound = folder.path("sound.mp3");
+    writeSineMp3(sound, 4);
+    const QByteArray bytes = readWhole(sound);
+    ASSERT_EQ(bytes.mid(36, 4), QByteArray("Info"));
+    const quint32 count = qFromBigEndian<quint32>(bytes.constData() + 44);
+    const Decoded whole = decodeAll(sound);
+    ASSERT_EQ(whole.left.size(), 4u * 44100u) << whole.failure.toStdString();
+
+    for (const quint32 wrong : {0u, count / 4, count + 1, count * 40}) {
+        SCOPED_TRACE(wrong);
+        QByteArray changed = bytes;
+        qToBigEndian(wrong, changed.data() + 44);
+        const QString path = folder.write("wrong.mp3", changed);
+        int rate = 0;
+        const qint64 checked = checkedLength(path, &rate);
+        const Decoded decoded = decodeAll(path);
+        ASSERT_TRUE(decoded.failure.isEmpty()) << decoded.failure.toStdString();
+        EXPECT_EQ(static_cast<qint64>(decoded.left.size()), checked);
+        ASSERT_GE(decoded.left.size(), whole.left.size());
+        EXPECT_LT(decoded.left.size(), whole.left.size() + 1152);
+        EXPECT_TRUE(std::equal(whole.left.begin(), whole.left.end(), decoded.left.begin()));
+        EXPECT_TRUE(std::equal(whole.right.begin(), whole.right.end(), decoded.right.begin()));
+    }
+}
 
 TEST(CdAudioSource, CdAudioPassesSampleForSample)
 {
