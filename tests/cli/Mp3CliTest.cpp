@@ -129,9 +129,10 @@ TEST_P(Mp3DamageCli, CheckAndPrepareAgree)
     const ProgramRun prepare = runCue({"--prepare", folder.path("cd"), folder.path("game")});
     ASSERT_TRUE(prepare.finished);
     EXPECT_EQ(prepare.exitCode, 0) << prepare.err.toStdString();
-    // Its progress and last word, nothing else.
+    // Its progress, its last word and how full a blank the disc makes, nothing else.
     for (const QString& said : prepare.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("^\\[\\d/2\\] |^Prepared "))))
+        EXPECT_TRUE(
+            said.contains(QRegularExpression(QStringLiteral("^\\[\\d/2\\] |^Prepared |^Disc "))))
             << said.toStdString();
     }
     const CdWav wav = readCdWav(folder.path("cd/Track02.wav"));
