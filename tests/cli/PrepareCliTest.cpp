@@ -61,6 +61,20 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+// Starts preparing the folder "game" as "new" and waits (30 s at most) until
+// it works on the third of three tracks; what it said on standard error so far.
+QByteArray startUntilLastTrack(QProcess& process, TempFolder& folder)
+{
+    process.start(QStringLiteral(PELLIDOR_CUE),
+                  {"--prepare", folder.path("new"), folder.path("game")});
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("[3/3]"); ++i) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    return err;
+}
+
 // Both forms are made once from one source, and every test judges them.
 class PrepareCli : public ::testing::Test
 {
@@ -362,13 +376,7 @@ TEST_P(PrepareCliSignal, LeavesNoHalfDestination)
     // samples are a hole in the file, so it costs no disk.
     writeAudio(folder, "game/03 long.wav", {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
     QProcess process;
-    process.start(QStringLiteral(PELLIDOR_CUE),
-                  {"--prepare", folder.path("new"), folder.path("game")});
-    QByteArray err;
-    for (int i = 0; i < 300 && !err.contains("[3/3]"); ++i) {
-        process.waitForReadyRead(100);
-        err += process.readAllStandardError();
-    }
+    QByteArray err = startUntilLastTrack(process, folder);
     ASSERT_TRUE(err.contains("[3/3] 03 long.wav")) << err.toStdString();
     QThread::msleep(200);
     ::kill(static_cast<pid_t>(process.processId()), GetParam());
@@ -664,13 +672,7 @@ TEST_F(PrepareCliSafety, NextRunRemovesWhatAKilledRunLeft)
     // Named as ours, but without our mark: not ours to remove.
     folder.write("new.partial-0badf00d/mine.txt", "the user's own");
     QProcess process;
-    process.start(QStringLiteral(PELLIDOR_CUE),
-                  {"--prepare", folder.path("new"), folder.path("game")});
-    QByteArray err;
-    for (int i = 0; i < 300 && !err.contains("[3/3]"); ++i) {
-        process.waitForReadyRead(100);
-        err += process.readAllStandardError();
-    }
+    QByteArray err = startUntilLastTrack(process, folder);
     ASSERT_TRUE(err.contains("[3/3] 03 long.wav")) << err.toStdString();
     process.kill();
     ASSERT_TRUE(process.waitForFinished(30000));

@@ -1,6 +1,7 @@
 #include "core/DiscReport.h"
 
 #include "tests/support/CaseName.h"
+#include "tests/support/Reports.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -8,28 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr qint64 Minute = 60 * DiscReport::SectorsPerSecond;
-
-// A disc of a data track and audio tracks (nothing: length unknown), with its
-// gaps and total as the check counts them.
-DiscReport disc(qint64 dataSectors, const std::vector<std::optional<qint64>>& audio = {})
-{
-    DiscReport report;
-    report.tracks.append({1, QStringLiteral("game.iso"), QStringLiteral("BINARY"),
-                          QStringLiteral("MODE1/2048"), dataSectors});
-    report.postgapSectors = DiscReport::GapSectors;
-    report.pregapSectors = audio.empty() ? 0 : DiscReport::GapSectors;
-    report.totalSectors = dataSectors + report.postgapSectors + report.pregapSectors;
-    int number = 2;
-    for (const std::optional<qint64>& sectors : audio) {
-        report.tracks.append({number, QStringLiteral("Track%1.wav").arg(number),
-                              QStringLiteral("WAVE"), QStringLiteral("AUDIO"), sectors});
-        report.totalSectors += sectors.value_or(0);
-        ++number;
-    }
-    return report;
-}
 
 struct SentenceCase
 {
@@ -51,24 +30,24 @@ TEST_P(CapacitySentence, SaysHowFullAnEightyMinuteBlankIs)
 const SentenceCase SentenceCases[] = {
     {"Empty", DiscReport{}, "Disc 0% of an 80-minute blank: 0 s used, 80 min 00 s left."},
     // 01:08:57 in the table, easily read as an hour.
-    {"SixtyNineSeconds", disc(68 * 75 + 57 - 150),
+    {"SixtyNineSeconds", reportOfDisc(68 * 75 + 57 - 150),
      "Disc 1% of an 80-minute blank: 1 min 09 s used, 78 min 51 s left."},
-    {"FiftyMinutes", disc((50 * 60 + 12) * 75 - 150),
+    {"FiftyMinutes", reportOfDisc((50 * 60 + 12) * 75 - 150),
      "Disc 63% of an 80-minute blank: 50 min 12 s used, 29 min 48 s left."},
-    {"Over74Minutes", disc(40 * Minute - 300, {37 * Minute}),
+    {"Over74Minutes", reportOfDisc(40 * Minute - 300, {37 * Minute}),
      "Disc 96% of an 80-minute blank: 77 min 00 s used, 3 min 00 s left."},
     // A started second counts whole: what does not fit never reads as fitting.
-    {"OneSectorShort", disc(80 * Minute - 151),
+    {"OneSectorShort", reportOfDisc(80 * Minute - 151),
      "Disc 99% of an 80-minute blank: 80 min 00 s used, 0 s left."},
-    {"Full", disc(80 * Minute - 150),
+    {"Full", reportOfDisc(80 * Minute - 150),
      "Disc 100% of an 80-minute blank: 80 min 00 s used, 0 s left."},
-    {"OneSectorOver", disc(80 * Minute - 149),
+    {"OneSectorOver", reportOfDisc(80 * Minute - 149),
      "Disc 101% of an 80-minute blank: 80 min 01 s used, 1 s too long."},
-    {"Over80Minutes", disc(300000, {20 * Minute}),
+    {"Over80Minutes", reportOfDisc(300000, {20 * Minute}),
      "Disc 108% of an 80-minute blank: 86 min 44 s used, 6 min 44 s too long."},
-    {"LengthUnknown", disc(307, {300, std::nullopt}),
+    {"LengthUnknown", reportOfDisc(307, {300, std::nullopt}),
      "Disc at least 0% of an 80-minute blank: at least 13 s used, at most 79 min 47 s left."},
-    {"Over80MinutesLengthUnknown", disc(360000, {std::nullopt}),
+    {"Over80MinutesLengthUnknown", reportOfDisc(360000, {std::nullopt}),
      "Disc at least 101% of an 80-minute blank: at least 80 min 04 s used, at least 4 s too "
      "long."},
 };
@@ -77,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Discs, CapacitySentence, ::testing::ValuesIn(SentenceCa
 
 TEST(DiscSpans, TracksAndGapsInDiscOrderWithTheirLengthsInWords)
 {
-    const DiscReport report = disc(45 * Minute, {185 * 75, std::nullopt, 4 * 75 + 1});
+    const DiscReport report = reportOfDisc(45 * Minute, {185 * 75, std::nullopt, 4 * 75 + 1});
     QStringList texts;
     QList<DiscReport::Span::Kind> kinds;
     for (const DiscReport::Span& span : report.spans()) {
@@ -93,13 +72,13 @@ TEST(DiscSpans, TracksAndGapsInDiscOrderWithTheirLengthsInWords)
     EXPECT_FALSE(report.spans()[4].sectors);
 
     // Without audio there is no pregap.
-    EXPECT_EQ(disc(300).spans().size(), 2);
+    EXPECT_EQ(reportOfDisc(300).spans().size(), 2);
 }
 
 // pellidor-cue --check ends with the sentence the window's meter speaks.
 TEST(DiscReportText, EndsWithTheCapacitySentence)
 {
-    for (const DiscReport& report : {disc(300, {300}), disc(400000)}) {
+    for (const DiscReport& report : {reportOfDisc(300, {300}), reportOfDisc(400000)}) {
         const QStringList lines = report.toText().split(QLatin1Char('\n'));
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines.last(), QString());

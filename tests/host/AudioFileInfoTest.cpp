@@ -288,20 +288,28 @@ const EncodedCase EncodedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Encoders, AudioProbeEncoded, ::testing::ValuesIn(EncodedCases),
                          CaseName());
 
+// `name`, five seconds of 44.1 kHz stereo that lame encodes with `options`.
+QString encodeWithLame(TempFolder& folder, const QString& name, const QStringList& options)
+{
+    const QString source =
+        writeAudio(folder, "source.wav", {TestAudio::WavPcm16, 44100, 2, 5 * 44100});
+    const QString path = folder.path(name);
+    EXPECT_EQ(runFixtureTool(QStringLiteral("lame"),
+                             QStringList{"--quiet"} + options + QStringList{source, path})
+                  .exitCode,
+              0);
+    return path;
+}
+
 // libsndfile stops reading a VBR stream without a Xing header at its estimate
 // of the length, made from the first frame's bit rate; every frame counts.
 TEST(AudioProbeFile, VbrWithoutXingHeaderCountsEveryFrame)
 {
-    const QString lame = QStringLiteral("lame");
-    if (!fixtureToolInstalled(lame))
+    if (!fixtureToolInstalled(QStringLiteral("lame")))
         GTEST_SKIP() << "lame is not installed";
     TempFolder folder;
-    const QString source =
-        writeAudio(folder, "source.wav", {TestAudio::WavPcm16, 44100, 2, 5 * 44100});
-    const QString tagged = folder.path("tagged.mp3");
-    const QString bare = folder.path("bare.mp3");
-    ASSERT_EQ(runFixtureTool(lame, {"--quiet", "-V", "2", source, tagged}).exitCode, 0);
-    ASSERT_EQ(runFixtureTool(lame, {"--quiet", "-t", "-V", "2", source, bare}).exitCode, 0);
+    const QString tagged = encodeWithLame(folder, "tagged.mp3", {"-V", "2"});
+    const QString bare = encodeWithLame(folder, "bare.mp3", {"-t", "-V", "2"});
 
     // The same frames, without the Xing frame; its count is at bytes 44..47.
     const QByteArray head = readWhole(tagged).left(48);
@@ -319,14 +327,10 @@ TEST(AudioProbeFile, VbrWithoutXingHeaderCountsEveryFrame)
 // delays at the start, and the two counts stay for the disc check to report.
 TEST(AudioProbeFile, WrongXingFrameCountGivesWayToTheFrames)
 {
-    const QString lame = QStringLiteral("lame");
-    if (!fixtureToolInstalled(lame))
+    if (!fixtureToolInstalled(QStringLiteral("lame")))
         GTEST_SKIP() << "lame is not installed";
     TempFolder folder;
-    const QString source =
-        writeAudio(folder, "source.wav", {TestAudio::WavPcm16, 44100, 2, 5 * 44100});
-    const QString path = folder.path("sound.mp3");
-    ASSERT_EQ(runFixtureTool(lame, {"--quiet", "-b", "128", source, path}).exitCode, 0);
+    const QString path = encodeWithLame(folder, "sound.mp3", {"-b", "128"});
     const QByteArray bytes = readWhole(path);
     ASSERT_EQ(bytes.mid(36, 4), QByteArray("Info"));
     const quint32 count = qFromBigEndian<quint32>(bytes.constData() + 44);

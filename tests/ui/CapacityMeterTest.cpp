@@ -2,6 +2,7 @@
 
 #include "core/DiscReport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Reports.h"
 #include "ui/DiscReportDialog.h"
 
 #include <QAccessible>
@@ -16,29 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr qint64 Minute = 60 * DiscReport::SectorsPerSecond;
-
-// A disc of a data track and audio tracks (nothing: length unknown), with its
-// gaps and total as the check counts them.
-DiscReport disc(qint64 dataSectors, const std::vector<std::optional<qint64>>& audio = {})
-{
-    DiscReport report;
-    report.folder = QStringLiteral("/games/a game");
-    report.tracks.append({1, QStringLiteral("game.iso"), QStringLiteral("BINARY"),
-                          QStringLiteral("MODE1/2048"), dataSectors});
-    report.postgapSectors = DiscReport::GapSectors;
-    report.pregapSectors = audio.empty() ? 0 : DiscReport::GapSectors;
-    report.totalSectors = dataSectors + report.postgapSectors + report.pregapSectors;
-    int number = 2;
-    for (const std::optional<qint64>& sectors : audio) {
-        report.tracks.append({number, QStringLiteral("Track%1.wav").arg(number),
-                              QStringLiteral("WAVE"), QStringLiteral("AUDIO"), sectors});
-        report.totalSectors += sectors.value_or(0);
-        ++number;
-    }
-    return report;
-}
 
 // The bar inside its one-pixel frame is 800 pixels wide.
 constexpr int BarWidth = 800;
@@ -188,7 +166,7 @@ TEST_P(MeterPicture, SegmentsInTrackOrderAgainstTheBlank)
 // its audio.
 const MeterCase MeterCases[] = {
     {"ShortDisc",
-     disc(30 * Minute, {10 * Minute, 5 * Minute}),
+     reportOfDisc(30 * Minute, {10 * Minute, 5 * Minute}),
      80 * Minute,
      {{15 * Minute, Data},
       {35 * Minute, Audio},
@@ -202,7 +180,7 @@ const MeterCase MeterCases[] = {
      "Track 03, audio, 5 min 00 s."},
     // Past the 74-minute mark, short of the 80-minute one: nothing in red.
     {"Between74And80Minutes",
-     disc(40 * Minute, {37 * Minute}),
+     reportOfDisc(40 * Minute, {37 * Minute}),
      80 * Minute,
      {{20 * Minute, Data}, {60 * Minute, Audio}, {76 * Minute, Audio}, {79 * Minute, Empty}},
      {40 * Minute + 150},
@@ -211,7 +189,7 @@ const MeterCase MeterCases[] = {
      "Track 01, data, 40 min 00 s; Postgap, 2 s; Pregap, 2 s; Track 02, audio, 37 min 00 s."},
     // 90 min 04 s: the bar is the disc's length and its last 10 min 04 s are red.
     {"Past80Minutes",
-     disc(60 * Minute, {20 * Minute, 10 * Minute}),
+     reportOfDisc(60 * Minute, {20 * Minute, 10 * Minute}),
      90 * Minute + 300,
      {{30 * Minute, Data},
       {70 * Minute, Audio},
@@ -227,7 +205,7 @@ const MeterCase MeterCases[] = {
     // A data track alone past 80 minutes turns red at the mark; the
     // 74-minute mark cuts its run short.
     {"DataTrackPast80Minutes",
-     disc(90 * Minute - 150),
+     reportOfDisc(90 * Minute - 150),
      90 * Minute,
      {{40 * Minute, Data}, {79 * Minute, Data}, {81 * Minute, Over}},
      {},
@@ -251,7 +229,7 @@ QString toolTipAt(CapacityMeter& meter, const QPoint& pos)
 TEST(MeterToolTip, NamesTheSegmentUnderThePointer)
 {
     CapacityMeter meter;
-    meter.setReport(disc(30 * Minute, {185 * 75, std::nullopt}));
+    meter.setReport(reportOfDisc(30 * Minute, {185 * 75, std::nullopt}));
     meter.show();
     const Picture picture = render(meter);
     const auto point = [&](int x) { return QPoint(x, picture.y); };
@@ -297,7 +275,7 @@ TEST(MeterToolTip, NamesTheSegmentUnderThePointer)
 TEST(MeterCompact, SmallWithTheSegmentsStillInProportion)
 {
     CapacityMeter meter;
-    meter.setReport(disc(40 * Minute, {20 * Minute}));
+    meter.setReport(reportOfDisc(40 * Minute, {20 * Minute}));
     const QSize full = meter.sizeHint();
     meter.setCompact(true);
     EXPECT_TRUE(meter.isCompact());
@@ -323,7 +301,7 @@ template <typename Widget> Widget* child(const QWidget& parent, const char* name
 
 TEST(ReportMeter, UnderTheTrackTableGrowingWithTheDialog)
 {
-    const DiscReport report = disc(40 * Minute, {37 * Minute});
+    const DiscReport report = reportOfDisc(40 * Minute, {37 * Minute});
     DiscReportDialog dialog(report);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
