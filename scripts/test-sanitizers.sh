@@ -10,7 +10,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DPELLIDOR_WARNINGS_AS_ERRORS=OFF \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-tests=(tests/test_core tests/test_host)
+tests=(test_core test_host)
 cmake --build build-asan -j2 --target iso2raw iso2raw_tests "${tests[@]##*/}"
 # Qt and the audio libraries keep some memory until exit by design: leaks are
 # not what this run looks for.
@@ -20,7 +20,7 @@ export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 status=0
 for t in "${tests[@]}"; do
   echo "== $t under AddressSanitizer and UBSan"
-  "build-asan/$t" --gtest_brief=1 || status=1
+  "build-asan/bin/$t" --gtest_brief=1 || status=1
 done
 # The converter's tests find their program through CTest.
 ctest --test-dir build-asan/iso2raw --output-on-failure -j2 || status=1
