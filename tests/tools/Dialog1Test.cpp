@@ -60,6 +60,13 @@ protected:
 
     void click(const char* name) { clickOn(child<QAbstractButton>(name)); }
 
+    // Convert, then the conversion's end: the dialog closes once all is told.
+    void convert()
+    {
+        click("OKButton");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 60000));
+    }
+
     void choose(const QString& in, const QString& out)
     {
         host.answerFileDialog(in);
@@ -147,7 +154,7 @@ TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
     choose(input, output);
     for (const char* box : GetParam().checks)
         click(box);
-    click("OKButton");
+    convert();
 
     // The notice is answered at once: with a slow converter that is early,
     // and the image must stay under its temporary name until the end.
@@ -275,7 +282,7 @@ TEST_F(ConversionDialog, FailedConverterIsReportedWithItsReason)
                            "exit 1\n");
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     EXPECT_EQ(readWhole(input), QByteArray("image bytes"));
     EXPECT_FALSE(QFile::exists(output));
@@ -300,7 +307,7 @@ TEST_F(ConversionDialog, NameComesBackBeforeTheUserConfirms)
     };
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     EXPECT_TRUE(backWhileShown);
     EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
@@ -314,7 +321,7 @@ TEST_F(ConversionDialog, NameTakenMeanwhileIsNamedInTheWarning)
                            standInConverter() + "echo other > \"" + input.toLocal8Bit() + "\"\n");
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     const QString temp = folder.path("My Games/z9b8d0r3.iso");
     EXPECT_EQ(readWhole(temp), QByteArray("image bytes"));
@@ -342,7 +349,7 @@ TEST_F(ConversionDialog, ShippedConverterEndToEnd)
     folder.write("My Games/disc one.iso", iso);
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
     EXPECT_EQ(readWhole(input), iso);
