@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -311,6 +312,29 @@ TEST_F(ConversionDialog, NameComesBackBeforeTheUserConfirms)
 
     EXPECT_TRUE(backWhileShown);
     EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
+    EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
+}
+
+// While the converter runs, the window goes on answering: a box says that
+// it waits, and the dialog closes at the end, the output made.
+TEST_F(ConversionDialog, WaitsForTheEndWhileTheWindowAnswers)
+{
+    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", standInConverter("1"));
+    open();
+    choose(input, output);
+    click("OKButton");
+
+    EXPECT_TRUE(dialog->isVisible());
+    const auto* waiting = dialog->findChild<QProgressDialog*>("Waiting");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_EQ(waiting->labelText(), QStringLiteral("Waiting for the conversion to finish..."));
+    EXPECT_FALSE(QFile::exists(output));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 60000));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
+    EXPECT_EQ(dialog->findChild<QProgressDialog*>("Waiting"), nullptr);
     EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
 }
 
