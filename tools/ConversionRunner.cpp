@@ -231,7 +231,21 @@ std::optional<ConversionNotice> ConversionRunner::start()
                               .arg(BatchName, programFolder, failure));
     }
     connect(m_batch.get(), &ChildProcess::finished, this, &ConversionRunner::batchEnded);
+    // How far the converter is, it alone can say: its last line, where the host reads it.
+    connect(m_batch.get(), &ChildProcess::output, this, [this] {
+        const QString line = m_batch->lastLine();
+        if (!line.isEmpty())
+            emit progressed(-1, line);
+    });
+    emit progressed(-1, QStringLiteral("Converting %1").arg(m_inputPath));
     return std::nullopt;
+}
+
+void ConversionRunner::cancel()
+{
+    // Ended as the destructor ends it; the end is announced as any other.
+    if (isRunning())
+        m_batch->process().kill();
 }
 
 bool ConversionRunner::isRunning() const
@@ -248,7 +262,7 @@ void ConversionRunner::batchEnded()
     // Nobody needs to confirm first: the converter has let go of the image.
     restore();
     m_lock.reset();
-    emit finished(m_exitCode, m_reason);
+    emit finished();
 }
 
 std::optional<ConversionNotice> ConversionRunner::restore()

@@ -33,7 +33,9 @@ struct ConversionNotice
 };
 
 // One ISO-to-RAW conversion through fileren.bat in the program's folder, with
-// no window of its own: the caller shows the notices it returns.
+// no window of its own: the caller shows the notices it returns. A job as
+// core's Job is (start, progress, cancel, finished, the result read after),
+// whose work is a child process rather than a thread.
 // The input image carries the temporary name z9b8d0r3.iso while the converter
 // runs; its own name is recorded in a RenameJournal first, so that a crash
 // cannot lose it, and it gets it back as soon as the batch ends.
@@ -59,6 +61,9 @@ public:
     std::optional<ConversionNotice> start();
 
     bool isRunning() const;
+    // Ends the batch while it runs; finished() follows, with the image's
+    // name given back.
+    void cancel();
     bool hasEnded() const { return m_ended; }
     // Once ended: the batch's exit code and, when it failed, the last line it
     // wrote where the host could read it (empty otherwise).
@@ -79,8 +84,11 @@ public:
                                    const QString& journalPath = RenameJournal::defaultPath());
 
 signals:
-    // The batch has ended and restore() has run.
-    void finished(int exitCode, const QString& reason);
+    // What the conversion is at: the converter's last line where the host
+    // reads it. It cannot tell how far it is, so `fraction` is below 0.
+    void progressed(double fraction, const QString& doing);
+    // The batch has ended and restore() has run: exitCode() and reason() tell how.
+    void finished();
 
 private:
     void batchEnded();

@@ -7,7 +7,6 @@
 #include "tools/PickedIso.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -104,7 +103,11 @@ void Dialog1::Command2_Click()
 
 void Dialog1::OKButton_Click()
 {
-    ConversionRunner runner(m_host);
+    // One conversion at a time: the one started waits for its end.
+    if (m_runner && m_runner->isRunning())
+        return;
+    m_runner = std::make_unique<ConversionRunner>(m_host);
+    ConversionRunner& runner = *m_runner;
     const ConversionRequest request{InputPath,
                                     InputFolder,
                                     OutputPath,
@@ -119,14 +122,33 @@ void Dialog1::OKButton_Click()
         showNotice(*refusal);
         if (runner.restoreProblem())
             showNotice(*runner.restoreProblem());
+        m_runner.reset();
         return;
     }
 
     m_host.ShowNotice(QStringLiteral("Click OK when the DOS box closes (bad things will happen "
                                      "if you click OK before it finishes)"),
                       NoticePlain, QStringLiteral("ISO2RAW"));
-    // The converter may still be reading the image under its temporary name.
-    waitFor(runner);
+    // The converter may still be reading the image under its temporary name:
+    // the rest follows its end.
+    if (runner.hasEnded()) {
+        conversionEnded();
+        return;
+    }
+    m_waiting = new QProgressDialog(QStringLiteral("Waiting for the conversion to finish..."),
+                                    QString(), 0, 0, this);
+    m_waiting->setObjectName(QStringLiteral("Waiting"));
+    m_waiting->setWindowTitle(QStringLiteral("ISO2RAW"));
+    m_waiting->setWindowModality(Qt::WindowModal);
+    m_waiting->setMinimumDuration(0);
+    m_waiting->show();
+    connect(&runner, &ConversionRunner::finished, this, &Dialog1::conversionEnded);
+}
+
+void Dialog1::conversionEnded()
+{
+    delete m_waiting;
+    const ConversionRunner& runner = *m_runner;
     if (runner.restoreProblem())
         showNotice(*runner.restoreProblem());
     if (runner.exitCode() != 0) {
@@ -143,21 +165,12 @@ void Dialog1::OKButton_Click()
     accept();
 }
 
-void Dialog1::waitFor(ConversionRunner& runner)
+void Dialog1::reject()
 {
-    if (!runner.isRunning())
+    // Closing while the converter runs would end it halfway.
+    if (m_runner && m_runner->isRunning())
         return;
-    QProgressDialog waiting(QStringLiteral("Waiting for the conversion to finish..."), QString(), 0,
-                            0, this);
-    waiting.setObjectName(QStringLiteral("Waiting"));
-    waiting.setWindowTitle(QStringLiteral("ISO2RAW"));
-    waiting.setWindowModality(Qt::WindowModal);
-    waiting.setMinimumDuration(0);
-    waiting.show();
-    QEventLoop loop;
-    connect(&runner, &ConversionRunner::finished, &loop, &QEventLoop::quit);
-    if (runner.isRunning())
-        loop.exec();
+    QDialog::reject();
 }
 
 void Dialog1::showNotice(const ConversionNotice& notice)

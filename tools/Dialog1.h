@@ -4,10 +4,13 @@
 #include "tools/ConversionRunner.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <memory>
 
 class Host;
 class QCheckBox;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 
 // The image conversion: the converter beside the program turns an ISO image
@@ -30,14 +33,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void reject() override;
 
 private:
     void Command1_Click();
     void Command2_Click();
     void OKButton_Click();
 
-    // Holds until the batch has ended, showing that the program waits.
-    void waitFor(ConversionRunner& runner);
+    // The batch has ended: what is left to tell, then the dialog closes.
+    void conversionEnded();
     void showNotice(const ConversionNotice& notice);
     void warn(const QString& text, const QString& title);
 
@@ -45,6 +49,9 @@ private:
     QString m_currentFolder;
     bool m_replaceOutput = false;
     CommonDialog CommonDialog1;
+    // The conversion started last, and the box saying that the program waits for it.
+    std::unique_ptr<ConversionRunner> m_runner;
+    QPointer<QProgressDialog> m_waiting;
 
     QLabel* Label1;
     QLabel* Label2;

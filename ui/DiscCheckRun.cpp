@@ -6,24 +6,8 @@
 
 #include <QEvent>
 #include <QProgressDialog>
-#include <QPromise>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QWidget>
-#include <QtConcurrent>
-
-namespace {
-
-// One check at a time: a cancelled check finishing its last file and the next
-// one never read audio side by side.
-QThreadPool& checkPool()
-{
-    static QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    return pool;
-}
-
-} // namespace
 
 DiscCheckRun* DiscCheckRun::start(const TrackList& tracks, const QString& folder, const Host& host,
                                   QWidget* window)
@@ -56,37 +40,21 @@ DiscCheckRun::DiscCheckRun(const TrackList& tracks, const QString& folder, const
     m_progress->setValue(0);
     connect(m_progress, &QProgressDialog::canceled, this, &DiscCheckRun::cancel);
 
-    connect(&m_watcher, &QFutureWatcher<DiscReport>::progressValueChanged, this, [this](int value) {
-        if (m_progress && !m_cancelled)
-            m_progress->setValue(value);
+    // The job gets copies of all it reads but the host.
+    m_job = std::make_unique<CheckJob>(tracks, folder, host);
+    connect(m_job.get(), &Job::progressed, this, [this](double fraction, const QString& doing) {
+        if (m_progress && !m_cancelled) {
+            m_progress->setValue(qRound(fraction * m_progress->maximum()));
+            m_progress->setLabelText(doing);
+        }
     });
-    connect(&m_watcher, &QFutureWatcher<DiscReport>::progressTextChanged, this,
-            [this](const QString& file) {
-                if (m_progress && !m_cancelled)
-                    m_progress->setLabelText(QStringLiteral("Checking %1").arg(file));
-            });
-    connect(&m_watcher, &QFutureWatcher<DiscReport>::finished, this, &DiscCheckRun::finish);
-
-    // The worker gets copies of all it reads but the host.
-    m_watcher.setFuture(
-        QtConcurrent::run(&checkPool(), [tracks, folder, &host](QPromise<DiscReport>& promise) {
-            const std::optional<DiscReport> report =
-                checkDisc(tracks, folder, host, [&promise](int track, int, const QString& file) {
-                    promise.setProgressValueAndText(track - 1, file);
-                    return !promise.isCanceled();
-                });
-            if (report)
-                promise.addResult(*report);
-        }));
+    connect(m_job.get(), &Job::finished, this, &DiscCheckRun::finish);
+    m_job->start();
 }
 
-DiscCheckRun::~DiscCheckRun()
-{
-    // The worker reads through the host and must be done before the window
-    // and its host go; stopped, it ends with the file it is reading.
-    m_watcher.cancel();
-    m_watcher.waitForFinished();
-}
+// The job reads through the host and must be done before the window and its
+// host go: destroyed, it ends with the file it is reading.
+DiscCheckRun::~DiscCheckRun() = default;
 
 bool DiscCheckRun::eventFilter(QObject* watched, QEvent* event)
 {
@@ -101,7 +69,7 @@ bool DiscCheckRun::eventFilter(QObject* watched, QEvent* event)
 void DiscCheckRun::cancel()
 {
     m_cancelled = true;
-    m_watcher.cancel();
+    m_job->cancel();
     if (m_progress)
         m_progress->deleteLater();
 }
@@ -111,9 +79,9 @@ void DiscCheckRun::finish()
     if (m_progress)
         m_progress->deleteLater();
     deleteLater();
-    if (m_cancelled || m_watcher.isCanceled() || m_watcher.future().resultCount() == 0)
+    if (m_cancelled || !m_job->result())
         return;
-    auto* dialog = new DiscReportDialog(m_watcher.result(), m_window);
+    auto* dialog = new DiscReportDialog(*m_job->result(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

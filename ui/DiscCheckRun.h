@@ -1,17 +1,17 @@
 #pragma once
 
-#include "core/DiscReport.h"
+#include "core/CheckJob.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class Host;
 class QProgressDialog;
 class QWidget;
 class TrackList;
 
-// One Check Disc: the check runs on a worker thread behind a progress dialog
+// One Check Disc: the check runs as a CheckJob behind a progress dialog
 // with a Cancel button, so the window keeps painting while MP3 tracks decode;
 // then the report opens over the window. A cancelled check opens nothing, and
 // neither does one whose window closes: that stops it as Cancel does. The
@@ -44,6 +44,6 @@ private:
 
     QWidget* m_window;
     QPointer<QProgressDialog> m_progress;
-    QFutureWatcher<DiscReport> m_watcher;
+    std::unique_ptr<CheckJob> m_job;
     bool m_cancelled = false;
 };

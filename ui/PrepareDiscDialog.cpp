@@ -1,5 +1,6 @@
 #include "ui/PrepareDiscDialog.h"
 
+#include "core/PrepareJob.h"
 #include "host/SystemHost.h"
 #include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
@@ -14,8 +15,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -131,7 +132,7 @@ void PrepareDiscDialog::cmdBrowse_Click()
 
 void PrepareDiscDialog::cmdPrepare_Click()
 {
-    if (m_thread)
+    if (m_job)
         return;
     const QString destination = txtDestination->text().trimmed();
     if (destination.isEmpty()) {
@@ -148,51 +149,33 @@ void PrepareDiscDialog::cmdPrepare_Click()
         control->setEnabled(false);
     prgProgress->setValue(0);
     lblStatus->setText(QStringLiteral("Starting..."));
-    m_cancel = false;
-    m_shownPermille = -1;
 
-    const TrackList tracks = m_tracks;
-    const QString folder = m_folder;
-    m_thread = QThread::create([this, tracks, folder, destination, options] {
-        WorkerHost host;
-        PrepareResult result = prepareTracks(
-            tracks, folder, QDir::toNativeSeparators(QDir(destination).absolutePath()), options,
-            host, [this](const PrepareProgress& progress) {
-                const double whole =
-                    (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
-                const int permille = static_cast<int>(whole * 1000);
-                if (m_shownPermille.exchange(permille) != permille) {
-                    QMetaObject::invokeMethod(
-                        this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
-                }
-                return !m_cancel;
-            });
-        if (result.outcome == PrepareResult::Failed && !host.notices.isEmpty())
-            result.failure = host.notices.join(QLatin1Char(' '));
-        QMetaObject::invokeMethod(
-            this, [this, result] { finish(result); }, Qt::QueuedConnection);
+    // The job's own host, for the job's thread; it goes with the job.
+    auto host = std::make_shared<WorkerHost>();
+    m_job = new PrepareJob(m_tracks, m_folder,
+                           QDir::toNativeSeparators(QDir(destination).absolutePath()), options,
+                           *host, this);
+    connect(m_job, &Job::progressed, this, &PrepareDiscDialog::showProgress);
+    connect(m_job, &Job::finished, this, [this, host] {
+        PrepareResult result = m_job->result();
+        if (result.outcome == PrepareResult::Failed && !host->notices.isEmpty())
+            result.failure = host->notices.join(QLatin1Char(' '));
+        // Still sending this signal: deleted once it has been delivered.
+        m_job->deleteLater();
+        m_job = nullptr;
+        finish(result);
     });
-    m_thread->start();
+    m_job->start();
 }
 
-void PrepareDiscDialog::showProgress(const PrepareProgress& progress)
+void PrepareDiscDialog::showProgress(double fraction, const QString& doing)
 {
-    if (!m_thread)
-        return;
-    const double whole = (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
-    prgProgress->setValue(static_cast<int>(whole * 1000));
-    // The last step, after the tracks, is the CHD.
-    const int trackCount = m_tracks.AudioTotal + 1;
-    lblStatus->setText(progress.step > trackCount ? QStringLiteral("Making %1").arg(progress.name)
-                                                  : QStringLiteral("Track %1 of %2: %3")
-                                                        .arg(progress.step)
-                                                        .arg(trackCount)
-                                                        .arg(progress.name));
+    prgProgress->setValue(static_cast<int>(fraction * 1000));
+    lblStatus->setText(doing);
 }
 
 void PrepareDiscDialog::finish(const PrepareResult& result)
 {
-    stopAndWait();
     // Closed while the work ended: nobody is there to read the outcome.
     if (!isVisible())
         return;
@@ -226,8 +209,8 @@ void PrepareDiscDialog::finish(const PrepareResult& result)
 
 void PrepareDiscDialog::cmdCancel_Click()
 {
-    if (m_thread) {
-        m_cancel = true;
+    if (m_job) {
+        m_job->cancel();
         lblStatus->setText(QStringLiteral("Cancelling..."));
         return;
     }
@@ -237,7 +220,7 @@ void PrepareDiscDialog::cmdCancel_Click()
 void PrepareDiscDialog::reject()
 {
     // Escape or the close box while working: stop, clean up, then close.
-    if (m_thread)
+    if (m_job)
         stopAndWait();
     QDialog::reject();
 }
@@ -256,10 +239,7 @@ bool PrepareDiscDialog::eventFilter(QObject* watched, QEvent* event)
 
 void PrepareDiscDialog::stopAndWait()
 {
-    if (!m_thread)
-        return;
-    m_cancel = true;
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    // Destroying the job cancels it and waits for its cleanup.
+    delete m_job;
+    m_job = nullptr;
 }

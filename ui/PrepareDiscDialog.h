@@ -4,7 +4,6 @@
 #include "core/TrackList.h"
 
 #include <QDialog>
-#include <atomic>
 
 class Host;
 class QCheckBox;
@@ -12,12 +11,12 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QThread;
+class PrepareJob;
 
 // Tools › Prepare Disc…: where to write the converted disc, in which form,
 // then the work with its progress and a Cancel, and at the end the disc
-// report of the result. The work runs on a thread of its own, so the window
-// keeps answering; a cancel or a failure leaves no destination behind.
+// report of the result. The work is a PrepareJob, so the window keeps
+// answering; a cancel or a failure leaves no destination behind.
 class PrepareDiscDialog : public QDialog
 {
     Q_OBJECT
@@ -32,7 +31,7 @@ public:
     // The folder offered at first: beside `folder`, named after it with " (CD)".
     static QString defaultDestination(const QString& folder);
 
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_job != nullptr; }
 
 protected:
     void reject() override;
@@ -44,17 +43,15 @@ private:
     void cmdBrowse_Click();
     void cmdPrepare_Click();
     void cmdCancel_Click();
-    void showProgress(const PrepareProgress& progress);
+    void showProgress(double fraction, const QString& doing);
     void finish(const PrepareResult& result);
     void stopAndWait();
 
     Host& m_host;
     TrackList m_tracks;
     QString m_folder;
-    QThread* m_thread = nullptr;
-    std::atomic<bool> m_cancel{false};
-    // The last progress shown, so that the worker does not flood the window.
-    std::atomic<int> m_shownPermille{-1};
+    // The work while it runs.
+    PrepareJob* m_job = nullptr;
 
     QLineEdit* txtDestination;
     QPushButton* cmdBrowse;

@@ -47,6 +47,6 @@ int main(int argc, char* argv[])
     std::puts("converting");
     std::fflush(stdout);
     QObject::connect(&runner, &ConversionRunner::finished,
-                     [](int exitCode) { QCoreApplication::exit(exitCode); });
+                     [&runner] { QCoreApplication::exit(runner.exitCode()); });
     return QCoreApplication::exec();
 }

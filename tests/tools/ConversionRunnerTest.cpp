@@ -192,6 +192,38 @@ TEST_F(ConversionRun, EndedEarlyTheImageGetsItsNameBack)
     EXPECT_TRUE(journal().isEmpty());
 }
 
+// Cancelled halfway, the conversion ends as any other: announced once, the
+// image under its own name, and neither the output nor a temporary name left.
+TEST_F(ConversionRun, CancelEndsTheBatchAndGivesTheNameBack)
+{
+    useSlowConverter("3");
+    ConversionRunner runner(host, journalPath);
+    QStringList doing;
+    QObject::connect(&runner, &ConversionRunner::progressed,
+                     [&](double fraction, const QString& text) {
+                         EXPECT_LT(fraction, 0);
+                         doing.append(text);
+                     });
+    int finished = 0;
+    QObject::connect(&runner, &ConversionRunner::finished, [&] { ++finished; });
+    ASSERT_FALSE(runner.plan(request(input, output)));
+    ASSERT_FALSE(runner.start());
+    ASSERT_TRUE(runner.isRunning());
+    EXPECT_EQ(doing, QStringList{"Converting " + input});
+
+    runner.cancel();
+    ASSERT_TRUE(waitForEnd(runner));
+    EXPECT_EQ(finished, 1);
+    EXPECT_NE(runner.exitCode(), 0);
+    EXPECT_EQ(readWhole(input), isoImage(16));
+    EXPECT_FALSE(QFile::exists(output));
+    for (const char* gone :
+         {"My Games/z9b8d0r3.iso", "Out Put/PLDTMPFN.RAW", "Program Files/Pellidor/fileren.lock"}) {
+        EXPECT_FALSE(QFile::exists(folder.path(gone))) << gone;
+    }
+    EXPECT_TRUE(journal().isEmpty());
+}
+
 // fileren.bat is shared: a second conversion from the same program folder
 // waits for the first, whatever images it names.
 TEST_F(ConversionRun, OneConversionAtATimePerProgramFolder)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -59,6 +60,13 @@ protected:
     }
 
     void click(const char* name) { clickOn(child<QAbstractButton>(name)); }
+
+    // Convert, then the conversion's end: the dialog closes once all is told.
+    void convert()
+    {
+        click("OKButton");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 60000));
+    }
 
     void choose(const QString& in, const QString& out)
     {
@@ -147,7 +155,7 @@ TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
     choose(input, output);
     for (const char* box : GetParam().checks)
         click(box);
-    click("OKButton");
+    convert();
 
     // The notice is answered at once: with a slow converter that is early,
     // and the image must stay under its temporary name until the end.
@@ -275,7 +283,7 @@ TEST_F(ConversionDialog, FailedConverterIsReportedWithItsReason)
                            "exit 1\n");
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     EXPECT_EQ(readWhole(input), QByteArray("image bytes"));
     EXPECT_FALSE(QFile::exists(output));
@@ -300,10 +308,33 @@ TEST_F(ConversionDialog, NameComesBackBeforeTheUserConfirms)
     };
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     EXPECT_TRUE(backWhileShown);
     EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
+    EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
+}
+
+// While the converter runs, the window goes on answering: a box says that
+// it waits, and the dialog closes at the end, the output made.
+TEST_F(ConversionDialog, WaitsForTheEndWhileTheWindowAnswers)
+{
+    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", standInConverter("1"));
+    open();
+    choose(input, output);
+    click("OKButton");
+
+    EXPECT_TRUE(dialog->isVisible());
+    const auto* waiting = dialog->findChild<QProgressDialog*>("Waiting");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_EQ(waiting->labelText(), QStringLiteral("Waiting for the conversion to finish..."));
+    EXPECT_FALSE(QFile::exists(output));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 60000));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
+    EXPECT_EQ(dialog->findChild<QProgressDialog*>("Waiting"), nullptr);
     EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
 }
 
@@ -314,7 +345,7 @@ TEST_F(ConversionDialog, NameTakenMeanwhileIsNamedInTheWarning)
                            standInConverter() + "echo other > \"" + input.toLocal8Bit() + "\"\n");
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     const QString temp = folder.path("My Games/z9b8d0r3.iso");
     EXPECT_EQ(readWhole(temp), QByteArray("image bytes"));
@@ -342,7 +373,7 @@ TEST_F(ConversionDialog, ShippedConverterEndToEnd)
     folder.write("My Games/disc one.iso", iso);
     open();
     choose(input, output);
-    click("OKButton");
+    convert();
 
     EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
     EXPECT_EQ(readWhole(input), iso);

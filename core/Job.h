@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+class ThreadJob;
+
+// One long piece of work, with no window: started once, telling how far it
+// is, stoppable, and announcing its end on the thread the job belongs to.
+// What it produced is read from the concrete job once finished() is emitted.
+class Job : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Does nothing once started: a job runs once.
+    virtual void start() = 0;
+    // Asks the work to stop soon; finished() still follows.
+    virtual void cancel() = 0;
+    // From start() until finished() is emitted.
+    virtual bool isRunning() const = 0;
+
+signals:
+    // `fraction` from 0 to 1, or below 0 when the work cannot tell;
+    // `doing` says what it is at, for the user.
+    void progressed(double fraction, const QString& doing);
+    void finished();
+};
+
+// What the work sees of its job, on the worker thread.
+class JobControl
+{
+public:
+    bool cancelled() const { return m_cancelled; }
+    // Safe from any thread; a burst reaches the job's thread as its latest
+    // report, so that a fast worker does not flood the event loop.
+    void progress(double fraction, const QString& doing) const;
+
+private:
+    friend class ThreadJob;
+    explicit JobControl(ThreadJob& job) : m_job(job) {}
+
+    ThreadJob& m_job;
+    std::atomic<bool> m_cancelled{false};
+    mutable QMutex m_mutex;
+    mutable double m_fraction = 0;
+    mutable QString m_doing;
+    mutable bool m_posted = false;
+};
+
+// A job whose work runs on a thread it owns. Destroying it while it runs
+// cancels the work and waits for it to stop.
+class ThreadJob : public Job
+{
+    Q_OBJECT
+
+public:
+    ~ThreadJob() override;
+
+    void start() override;
+    void cancel() override;
+    bool isRunning() const override { return m_running; }
+
+protected:
+    explicit ThreadJob(std::function<void(const JobControl&)> work, QObject* parent = nullptr);
+    // Cancels the work and waits for it: a job whose work writes into it
+    // calls this first thing in its destructor.
+    void stopAndWait();
+
+private:
+    friend class JobControl;
+    void deliverProgress();
+    void threadEnded();
+
+    std::function<void(const JobControl&)> m_work;
+    JobControl m_control;
+    std::unique_ptr<QThread> m_thread;
+    bool m_running = false;
+};
+
+// A job made of one function, `Result(const JobControl&)`, whose result is
+// kept typed.
+template <typename Result> class WorkJob : public ThreadJob
+{
+public:
+    using Work = std::function<Result(const JobControl&)>;
+
+    explicit WorkJob(Work work, QObject* parent = nullptr)
+        : ThreadJob([this, work = std::move(work)](
+                        const JobControl& control) { m_result = work(control); },
+                    parent)
+    {}
+    ~WorkJob() override { stopAndWait(); }
+
+    // What the work returned, once finished() is emitted.
+    const Result& result() const { return m_result; }
+
+private:
+    Result m_result{};
+};
