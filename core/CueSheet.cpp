@@ -1,7 +1,7 @@
 #include "core/CueSheet.h"
 
 #include "core/TrackList.h"
-#include "host/Host.h"
+#include "host/HostServices.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ QString shown(QString name)
         .replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-bool checkName(const QString& name, Host& host)
+// Why `name` cannot stand in a sheet; nothing when it can.
+std::optional<Notice> checkName(const QString& name)
 {
     QString why;
     if (!isCarriable(name))
@@ -29,12 +30,10 @@ bool checkName(const QString& name, Host& host)
         // Written as it was decoded, the sheet would name a file that is not there.
         why = QStringLiteral("it is not valid text in this system's encoding");
     else
-        return true;
-    host.ShowNotice(
-        QStringLiteral("Error: The file name %1 cannot be written into a cue sheet (%2)")
-            .arg(shown(name), why),
-        NoticeWarning, QStringLiteral("Bad File Name"));
-    return false;
+        return std::nullopt;
+    return Notice{QStringLiteral("Error: The file name %1 cannot be written into a cue sheet (%2)")
+                      .arg(shown(name), why),
+                  NoticeWarning, QStringLiteral("Bad File Name")};
 }
 
 } // namespace
@@ -73,21 +72,21 @@ QString audioTrackMode()
     return QStringLiteral("AUDIO");
 }
 
-std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folder, Host& host)
+Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
+                             const HostServices& host)
 {
-    if (!checkName(tracks.DataImageName, host))
-        return std::nullopt;
+    if (std::optional<Notice> refused = checkName(tracks.DataImageName))
+        return *refused;
     for (int k = 0; k < tracks.AudioTotal; ++k) {
-        if (!checkName(tracks.AudioNames[k], host))
-            return std::nullopt;
+        if (std::optional<Notice> refused = checkName(tracks.AudioNames[k]))
+            return *refused;
     }
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const Result<qint64> length = host.fileLength(imagePath);
     if (!length) {
-        host.ShowNotice(QStringLiteral("Error: Cannot read the data image %1").arg(imagePath),
-                        NoticeWarning, QStringLiteral("Image Not Readable"));
-        return std::nullopt;
+        return Notice{QStringLiteral("Error: Cannot read the data image %1").arg(imagePath),
+                      NoticeWarning, QStringLiteral("Image Not Readable")};
     }
     // Only a length that fits both sizes needs a look inside.
     const bool ambiguous = *length > 0 && *length % 2048 == 0 && *length % 2352 == 0;
@@ -116,16 +115,22 @@ std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folde
     return sheet;
 }
 
-std::optional<ComposedFolder> composeFolder(const QString& folder, Host& host)
+FolderComposition composeFolder(const QString& folder, const HostServices& host)
 {
+    FolderComposition result;
     TrackList tracks(host);
-    if (!tracks.FillArray(folder))
-        return std::nullopt;
+    const bool filled = tracks.FillArray(folder);
+    result.notices = tracks.notices;
+    if (!filled)
+        return result;
     tracks.SortTracks();
-    std::optional<QString> sheet = GenerateCue(tracks, folder, host);
-    if (!sheet)
-        return std::nullopt;
-    return ComposedFolder{std::move(tracks), std::move(*sheet)};
+    Noticed<QString> sheet = GenerateCue(tracks, folder, host);
+    if (!sheet) {
+        result.notices.append(sheet.notice());
+        return result;
+    }
+    result.disc = ComposedFolder{std::move(tracks), std::move(*sheet)};
+    return result;
 }
 
 QByteArray cueFileBytes(const QString& sheet)
@@ -133,12 +138,11 @@ QByteArray cueFileBytes(const QString& sheet)
     return (sheet + LineEnd).toLocal8Bit();
 }
 
-bool writeCueFile(Host& host, const QString& path, const QString& sheet)
+Noticed<void> writeCueFile(HostServices& host, const QString& path, const QString& sheet)
 {
     const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
     if (saved)
-        return true;
-    host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
-                    NoticeWarning, QStringLiteral("Save Error"));
-    return false;
+        return {};
+    return Notice{QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
+                  NoticeWarning, QStringLiteral("Save Error")};
 }

@@ -2,7 +2,7 @@
 
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
-#include "host/Host.h"
+#include "host/HostServices.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void checkShortest(DiscReport& report, const DiscReport::Track& track, bool shor
 }
 
 DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const QString& folder,
-                                 const Host& host)
+                                 const HostServices& host)
 {
     DiscReport::Track track{1, name, dataFileType(), {}, {}};
     const QString path = joinPath(folder, name);
@@ -177,7 +177,7 @@ void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const Au
 }
 
 DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString& name,
-                                  const QString& folder, const Host& host)
+                                  const QString& folder, const HostServices& host)
 {
     DiscReport::Track track{number, name, audioFileType(name), audioTrackMode(), {}};
     const bool listedAsMp3 = track.type == QLatin1String("MP3");
@@ -265,7 +265,7 @@ void checkCapacity(DiscReport& report)
 }
 
 void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& folder,
-                  const Host& host)
+                  const HostServices& host)
 {
     if (!tracks.LeftOut.isEmpty()) {
         report.addProblem(
@@ -320,13 +320,13 @@ QStringList unlistedAudioExtensions()
             QStringLiteral("w64"),  QStringLiteral("wma"),  QStringLiteral("wv")};
 }
 
-DiscReport checkDisc(const TrackList& tracks, const QString& folder, const Host& host)
+DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
     return *checkDisc(tracks, folder, host, {});
 }
 
 std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
-                                    const Host& host, const DiscCheckProgress& progress)
+                                    const HostServices& host, const DiscCheckProgress& progress)
 {
     const int trackCount = 1 + tracks.AudioTotal;
     const auto goOn = [&](int number, const QString& file) {

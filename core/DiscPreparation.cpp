@@ -3,7 +3,7 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "core/TrackList.h"
-#include "host/Host.h"
+#include "host/HostServices.h"
 #include "host/audio/CdAudioSource.h"
 #include "host/files/FileCopy.h"
 #include "host/files/StagedFolder.h"
@@ -171,7 +171,7 @@ qint64 audioSectorsOf(const AudioFileInfo& info)
 // Every length a disc of `tracks` needs, from the host's facts alone, so that
 // a disc no CD can hold, or a copy cut off, is refused before anything is
 // written.
-DiscPlan planDisc(const TrackList& tracks, const QString& folder, Host& host)
+DiscPlan planDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
     DiscPlan plan;
     const QString imagePath = joinPath(folder, tracks.DataImageName);
@@ -256,10 +256,10 @@ void writeAll(QFile& file, const char* bytes, qint64 count)
 qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
                    Steps& steps)
 {
-    QString why;
-    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(sourcePath, &why);
-    if (!source)
-        fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, why));
+    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(sourcePath);
+    if (!opened)
+        fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, opened.reason()));
+    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
 
     constexpr qint64 Chunk = 32 * FramesPerSector;
     std::vector<qint16> samples(static_cast<std::size_t>(Chunk * 2));
@@ -408,7 +408,7 @@ DiscReport singleBinReport(const QString& destination, const QString& binName, q
     return report;
 }
 
-void saveSheet(Host& host, const QString& path, const QString& sheet)
+void saveSheet(HostServices& host, const QString& path, const QString& sheet)
 {
     const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
     if (!saved)
@@ -416,8 +416,10 @@ void saveSheet(Host& host, const QString& path, const QString& sheet)
 }
 
 // Writes into `staged`, which knows the destination.
+// The notices for the user go to `notices`, which outlives an unwinding.
 PrepareResult prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
-                      Host& host, const PrepareProgressCallback& progress, StagedFolder& staged)
+                      HostServices& host, const PrepareProgressCallback& progress,
+                      StagedFolder& staged, QList<Notice>& notices)
 {
     QString chdman;
     if (options.chd) {
@@ -426,15 +428,17 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
             const QString text = QStringLiteral(
                 "Error: chdman was not found on the PATH, so no CHD can be made. Install MAME's "
                 "tools (the mame-tools package on Debian and Ubuntu), or leave out the CHD.");
-            host.ShowNotice(text, NoticeWarning, QStringLiteral("Chdman Not Found"));
+            notices.append({text, NoticeWarning, QStringLiteral("Chdman Not Found")});
             fail(QStringLiteral("chdman was not found on the PATH"));
         }
     }
     if (const Result<void> allowed = staged.check(options.force); !allowed)
         fail(allowed.reason());
     // The same checks Generate Cue makes: a readable image, names a sheet can carry.
-    if (!GenerateCue(tracks, folder, host))
+    if (const Noticed<QString> sheet = GenerateCue(tracks, folder, host); !sheet) {
+        notices.append(sheet.notice());
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
+    }
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const DiscPlan plan = planDisc(tracks, folder, host);
@@ -496,9 +500,11 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
             written.AudioNames[k] = names[k];
         }
         written.AudioCount = written.AudioTotal = tracks.AudioTotal;
-        const std::optional<QString> sheet = GenerateCue(written, work, host);
-        if (!sheet)
+        const Noticed<QString> sheet = GenerateCue(written, work, host);
+        if (!sheet) {
+            notices.append(sheet.notice());
             fail(QStringLiteral("no cue sheet can be made for the result"));
+        }
         saveSheet(host, joinPath(work, sheetName), *sheet);
     }
 
@@ -531,7 +537,9 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
             singleBinReport(done, base + QStringLiteral(".bin"), dataSectors, audioSectors);
     } else {
         TrackList check(host);
-        if (check.FillArray(done)) {
+        const bool filled = check.FillArray(done);
+        notices.append(check.notices);
+        if (filled) {
             check.SortTracks();
             result.report = checkDisc(check, done, host);
         }
@@ -542,14 +550,15 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
 } // namespace
 
 PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
-                            const QString& destination, const PrepareOptions& options, Host& host,
-                            const PrepareProgressCallback& progress)
+                            const QString& destination, const PrepareOptions& options,
+                            HostServices& host, const PrepareProgressCallback& progress)
 {
     // Outlives the work, so that a failure can still look at the drive it wrote on.
     StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)), folder);
     PrepareResult result;
+    QList<Notice> notices;
     try {
-        result = prepare(tracks, folder, options, host, progress, staged);
+        result = prepare(tracks, folder, options, host, progress, staged, notices);
     } catch (const Stopped& stopped) {
         result.outcome = stopped.outcome;
         result.failure = stopped.failure;
@@ -562,21 +571,25 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
     }
     staged.discard();
     result.notes = staged.leftovers();
+    result.notices = notices;
     return result;
 }
 
 PrepareResult prepareDisc(const QString& folder, const QString& destination,
-                          const PrepareOptions& options, Host& host,
+                          const PrepareOptions& options, HostServices& host,
                           const PrepareProgressCallback& progress)
 {
     TrackList tracks(host);
     if (!tracks.FillArray(folder)) {
         PrepareResult result;
         result.failure = QStringLiteral("there is no ISO or RAW image in %1").arg(folder);
+        result.notices = tracks.notices;
         return result;
     }
     tracks.SortTracks();
-    return prepareTracks(tracks, folder, destination, options, host, progress);
+    PrepareResult result = prepareTracks(tracks, folder, destination, options, host, progress);
+    result.notices = tracks.notices + result.notices;
+    return result;
 }
 
 QString composeSingleBinCue(const QString& binName, qint64 dataSectors,

@@ -1,6 +1,6 @@
 #include "ui/PrepareDiscDialog.h"
 
-#include "host/SystemHost.h"
+#include "host/Host.h"
 #include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
 
@@ -16,25 +16,6 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
-
-namespace {
-
-// The worker's host: file services of the system, and notices kept for the
-// window to show, since a modal box cannot open off the window's thread.
-class WorkerHost : public SystemHost
-{
-public:
-    int ShowNotice(const QString& text, int, const QString&) override
-    {
-        notices.append(text);
-        return 1;
-    }
-    FileDialogResult showFileDialog(const FileDialogRequest&) override { return {}; }
-
-    QStringList notices;
-};
-
-} // namespace
 
 PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const QString& folder,
                                      QWidget* parent)
@@ -154,7 +135,8 @@ void PrepareDiscDialog::cmdPrepare_Click()
     const TrackList tracks = m_tracks;
     const QString folder = m_folder;
     m_thread = QThread::create([this, tracks, folder, destination, options] {
-        WorkerHost host;
+        // Only the host's services, which are safe on this thread.
+        HostServices& host = m_host;
         PrepareResult result = prepareTracks(
             tracks, folder, QDir::toNativeSeparators(QDir(destination).absolutePath()), options,
             host, [this](const PrepareProgress& progress) {
@@ -167,8 +149,14 @@ void PrepareDiscDialog::cmdPrepare_Click()
                 }
                 return !m_cancel;
             });
-        if (result.outcome == PrepareResult::Failed && !host.notices.isEmpty())
-            result.failure = host.notices.join(QLatin1Char(' '));
+        // A modal box cannot open off the window's thread: what the notices
+        // say becomes the failure the window shows.
+        if (result.outcome == PrepareResult::Failed && !result.notices.isEmpty()) {
+            QStringList texts;
+            for (const Notice& notice : result.notices)
+                texts.append(notice.text);
+            result.failure = texts.join(QLatin1Char(' '));
+        }
         QMetaObject::invokeMethod(
             this, [this, result] { finish(result); }, Qt::QueuedConnection);
     });

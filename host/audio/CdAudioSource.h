@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Result.h"
+
 #include <QString>
 #include <memory>
 
@@ -18,10 +20,9 @@ public:
 
     ~CdAudioSource();
 
-    // Opens `path` for decoding; nothing, with `failure` set, when the file
-    // cannot be read, is not audio, has more than two channels or a rate
-    // below 1 kHz.
-    static std::unique_ptr<CdAudioSource> open(const QString& path, QString* failure);
+    // Opens `path` for decoding; fails with the reason when the file cannot be
+    // read, is not audio, has more than two channels or a rate below 1 kHz.
+    static Result<std::unique_ptr<CdAudioSource>> open(const QString& path);
 
     // Fills `frames` interleaved stereo frames (left, right) at most into
     // `samples`; returns how many it gave, 0 at the end, -1 when decoding fails

@@ -28,7 +28,9 @@ using Severity = DiscReport::Severity;
 // Scans, orders, composes and checks as "Check Disc" does.
 DiscReport checkFolder(const QString& folder, TestHost& host)
 {
-    const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+    const FolderComposition composition = composeFolder(folder, host);
+    host.showNotices(composition.notices);
+    const std::optional<ComposedFolder>& composed = composition.disc;
     if (!composed) {
         ADD_FAILURE() << "the folder makes no sheet";
         return {};
@@ -644,7 +646,7 @@ TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
     TempFolder folder;
     writeFiles(folder, {Image, audioFile("a.wav", wav(4)), audioFile("b.wav", wav(4))});
     TestHost host;
-    const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host);
+    const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host).disc;
     ASSERT_TRUE(composed);
 
     QStringList told;
