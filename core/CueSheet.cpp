@@ -2,6 +2,7 @@
 
 #include "core/TrackList.h"
 #include "host/HostServices.h"
+#include "host/audio/CdAudio.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ QByteArray cdSyncPattern()
 int dataSectorSize(qint64 length, const QByteArray& start)
 {
     if (length % 2048 != 0)
-        return 2352;
-    if (length > 0 && length % 2352 == 0 && start.startsWith(cdSyncPattern()))
-        return 2352;
+        return CdAudio::SectorBytes;
+    if (length > 0 && length % CdAudio::SectorBytes == 0 && start.startsWith(cdSyncPattern()))
+        return CdAudio::SectorBytes;
     return 2048;
 }
 
@@ -89,7 +90,8 @@ Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
                       NoticeWarning, QStringLiteral("Image Not Readable")};
     }
     // Only a length that fits both sizes needs a look inside.
-    const bool ambiguous = *length > 0 && *length % 2048 == 0 && *length % 2352 == 0;
+    const bool ambiguous =
+        *length > 0 && *length % 2048 == 0 && *length % CdAudio::SectorBytes == 0;
     const QByteArray start =
         ambiguous ? host.readFileStart(imagePath, cdSyncPattern().size()) : QByteArray();
 

@@ -3,12 +3,13 @@
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
+#include "host/audio/CdAudio.h"
 
 namespace {
 
-constexpr int CdRate = 44100;
+constexpr int CdRate = CdAudio::Rate;
 // One sector holds 2,352 bytes: 588 stereo frames of 16-bit samples.
-constexpr qint64 FramesPerSector = 588;
+constexpr qint64 FramesPerSector = CdAudio::FramesPerSector;
 
 // A partial sector still takes a whole one on the disc.
 qint64 quotientRoundedUp(qint64 dividend, qint64 divisor)
@@ -106,7 +107,7 @@ DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const 
                 .arg(name, DiscReport::grouped(*length), DiscReport::grouped(sectorSize),
                      DiscReport::grouped(*length % sectorSize)));
     }
-    if (sectorSize == 2352 && !start.startsWith(sync)) {
+    if (sectorSize == CdAudio::SectorBytes && !start.startsWith(sync)) {
         report.addProblem(
             DiscReport::Error, track.number,
             QStringLiteral("%1 is taken as raw 2,352-byte sectors, but it does not open with the "

@@ -4,7 +4,9 @@
 #include "core/DiscCheck.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
+#include "host/audio/CdAudio.h"
 #include "host/audio/CdAudioSource.h"
+#include "host/audio/WavHeader.h"
 #include "host/files/FileCopy.h"
 #include "host/files/StagedFolder.h"
 #include "host/process/ProgramRun.h"
@@ -23,9 +25,8 @@
 
 namespace {
 
-constexpr qint64 FramesPerSector = 588;
-constexpr qint64 RawSectorBytes = 2352;
-constexpr qint64 WavHeaderBytes = 44;
+constexpr qint64 FramesPerSector = CdAudio::FramesPerSector;
+constexpr qint64 RawSectorBytes = CdAudio::SectorBytes;
 // 99:59:74 is the last time code a CD has, and the first track starts at
 // 00:02:00, so the last sector a disc can address is 449,849 (the converter's
 // limit too): past it, tracks have no address a player can find. It also keeps
@@ -163,7 +164,7 @@ qint64 audioSectorsOf(const AudioFileInfo& info)
         info.sampleRate <= 0 || info.frames <= 0)
         return 0;
     const double frames =
-        std::round(static_cast<double>(info.frames) * CdAudioSource::Rate / info.sampleRate);
+        std::round(static_cast<double>(info.frames) * CdAudio::Rate / info.sampleRate);
     // Far past any disc, and still a number a qint64 holds.
     return static_cast<qint64>(std::min(std::ceil(frames / FramesPerSector), 1e15));
 }
@@ -219,29 +220,16 @@ DiscPlan planDisc(const TrackList& tracks, const QString& folder, const HostServ
 
 // The header of a CD-audio WAV; its sizes are 32 bits, so a larger one is
 // refused rather than declared wrapped.
-QByteArray wavHeader(const QString& target, qint64 dataBytes)
+QByteArray cdWavHeader(const QString& target, qint64 dataBytes)
 {
-    if (dataBytes < 0 || dataBytes > std::numeric_limits<quint32>::max() - (WavHeaderBytes - 8)) {
+    if (dataBytes < 0 ||
+        dataBytes > qint64{std::numeric_limits<quint32>::max()} - (WavHeaderBytes - 8)) {
         fail(QStringLiteral("%1 would hold %2 bytes of sound, more than a WAV file can declare")
                  .arg(target, DiscReport::grouped(dataBytes)));
     }
-    QByteArray header(WavHeaderBytes, '\0');
-    char* p = header.data();
-    const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, p + at); };
-    const auto put16 = [&](int at, quint16 value) { qToLittleEndian(value, p + at); };
-    std::memcpy(p, "RIFF", 4);
-    put32(4, static_cast<quint32>(36 + dataBytes));
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1); // plain PCM; burning programs refuse the extensible form
-    put16(22, 2);
-    put32(24, CdAudioSource::Rate);
-    put32(28, CdAudioSource::Rate * 4);
-    put16(32, 4);
-    put16(34, 16);
-    std::memcpy(p + 36, "data", 4);
-    put32(40, static_cast<quint32>(dataBytes));
-    return header;
+    const std::string header =
+        wavHeader(CdAudio::Rate, CdAudio::Channels, static_cast<quint32>(dataBytes));
+    return QByteArray(header.data(), static_cast<qsizetype>(header.size()));
 }
 
 void writeAll(QFile& file, const char* bytes, qint64 count)
@@ -301,10 +289,10 @@ qint64 writeWav(const QString& sourcePath, const QString& name, qint64 room, con
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail(QStringLiteral("cannot make %1: %2").arg(target, out.errorString()));
-    writeAll(out, wavHeader(target, 0).constData(), WavHeaderBytes);
+    writeAll(out, cdWavHeader(target, 0).constData(), WavHeaderBytes);
     const qint64 sectors = appendAudio(sourcePath, name, room, out, steps);
     // The lengths are known only now.
-    const QByteArray header = wavHeader(target, sectors * RawSectorBytes);
+    const QByteArray header = cdWavHeader(target, sectors * RawSectorBytes);
     if (!out.seek(0))
         fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     writeAll(out, header.constData(), header.size());

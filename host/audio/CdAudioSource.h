@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Result.h"
+#include "host/audio/CdAudio.h"
 
 #include <QString>
 #include <memory>
@@ -16,7 +17,7 @@
 class CdAudioSource
 {
 public:
-    static constexpr int Rate = 44100;
+    static constexpr int Rate = CdAudio::Rate;
 
     ~CdAudioSource();
 

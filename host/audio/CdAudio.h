@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// What CD audio is: 44,100 stereo 16-bit frames a second, 588 of them (2,352
+// bytes) to a sector, the size of a raw data sector too.
+namespace CdAudio {
+constexpr int Rate = 44100;
+constexpr int Channels = 2;
+constexpr int FrameBytes = 4;
+constexpr std::int64_t FramesPerSector = 588;
+constexpr std::int64_t SectorBytes = FramesPerSector * FrameBytes; // 2,352
+} // namespace CdAudio
