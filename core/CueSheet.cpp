@@ -1,5 +1,6 @@
 #include "core/CueSheet.h"
 
+#include "core/DiscReport.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
@@ -7,6 +8,16 @@
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
+
+QString fileLine(const QString& name, const QString& type)
+{
+    return QStringLiteral("FILE \"") + name + QStringLiteral("\" ") + type + LineEnd;
+}
+
+QString trackLine(int number, const QString& mode)
+{
+    return QStringLiteral("  TRACK %1 ").arg(number, 2, 10, QLatin1Char('0')) + mode + LineEnd;
+}
 
 bool isCarriable(const QString& name)
 {
@@ -95,21 +106,16 @@ Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
     const QByteArray start =
         ambiguous ? host.readFileStart(imagePath, cdSyncPattern().size()) : QByteArray();
 
-    QString sheet;
-    sheet += QStringLiteral("FILE \"") + tracks.DataImageName + QStringLiteral("\" ") +
-             dataFileType() + LineEnd;
-    sheet +=
-        QStringLiteral("  TRACK 01 ") + dataTrackMode(dataSectorSize(*length, start)) + LineEnd;
+    QString sheet = fileLine(tracks.DataImageName, dataFileType());
+    sheet += trackLine(1, dataTrackMode(dataSectorSize(*length, start)));
     sheet += QStringLiteral("      INDEX 01 00:00:00") + LineEnd;
     sheet += QStringLiteral("      POSTGAP 00:02:00") + LineEnd;
 
     for (int k = 0; k < tracks.AudioTotal; ++k) {
         const QString& name = tracks.AudioNames[k];
         const int n = k + 2;
-        sheet += QStringLiteral("FILE \"") + name + QStringLiteral("\" ") + audioFileType(name) +
-                 LineEnd;
-        sheet += QStringLiteral("  TRACK ") + (n < 10 ? QStringLiteral("0") : QString()) +
-                 QString::number(n) + QLatin1Char(' ') + audioTrackMode() + LineEnd;
+        sheet += fileLine(name, audioFileType(name));
+        sheet += trackLine(n, audioTrackMode());
         if (k == 0)
             sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
         sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
@@ -147,4 +153,25 @@ Noticed<void> writeCueFile(HostServices& host, const QString& path, const QStrin
         return {};
     return Notice{QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
                   NoticeWarning, QStringLiteral("Save Error")};
+}
+
+QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
+                            const QList<qint64>& audioSectors)
+{
+    // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
+    // file holds the tracks only, so every INDEX 01 is where its track's bytes
+    // begin and a splitter gives each track back exactly.
+    QString sheet = fileLine(binName, dataFileType());
+    sheet += trackLine(1, dataTrackMode(CdAudio::SectorBytes));
+    sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
+    sheet += QStringLiteral("    POSTGAP 00:02:00") + LineEnd;
+    qint64 at = dataSectors;
+    for (int k = 0; k < audioSectors.size(); ++k) {
+        sheet += trackLine(k + 2, audioTrackMode());
+        if (k == 0)
+            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
+        sheet += QStringLiteral("    INDEX 01 ") + DiscReport::sectorTime(at) + LineEnd;
+        at += audioSectors[k];
+    }
+    return sheet;
 }

@@ -36,6 +36,12 @@ QString audioTrackMode();
 Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
                              const HostServices& host);
 
+// The sheet of a single .bin named `binName`: the data track of `dataSectors`
+// raw sectors, then audio tracks of `audioSectors` sectors each, with the
+// same 2-second postgap and pregap as the composed sheet. CR LF line ends.
+QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
+                            const QList<qint64>& audioSectors);
+
 // A folder's disc as Generate Cue, Check Disc and pellidor-cue make it.
 struct ComposedFolder
 {

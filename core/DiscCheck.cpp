@@ -321,6 +321,26 @@ QStringList unlistedAudioExtensions()
             QStringLiteral("w64"),  QStringLiteral("wma"),  QStringLiteral("wv")};
 }
 
+DiscReport layoutReport(const QString& folder, const QString& binName, qint64 dataSectors,
+                        const QList<qint64>& audioSectors)
+{
+    DiscReport report;
+    report.folder = folder;
+    report.tracks.append(
+        {1, binName, dataFileType(), dataTrackMode(CdAudio::SectorBytes), dataSectors});
+    for (int k = 0; k < audioSectors.size(); ++k)
+        report.tracks.append({k + 2, binName, dataFileType(), audioTrackMode(), audioSectors[k]});
+    report.postgapSectors = DiscReport::GapSectors;
+    report.pregapSectors = audioSectors.isEmpty() ? 0 : DiscReport::GapSectors;
+    report.totalSectors = report.postgapSectors + report.pregapSectors;
+    for (const DiscReport::Track& track : report.tracks) {
+        report.totalSectors += *track.sectors;
+        checkShortest(report, track, *track.sectors < DiscReport::ShortestTrackSectors);
+    }
+    checkCapacity(report);
+    return report;
+}
+
 DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
     return *checkDisc(tracks, folder, host, {});

@@ -29,6 +29,14 @@ DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostS
 std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
                                     const HostServices& host, const DiscCheckProgress& progress);
 
+// The report of a disc laid out rather than read (one .bin holding every
+// track, as Prepare Disc writes it): `binName` with a data track of
+// `dataSectors` raw sectors and audio tracks of `audioSectors` each, the same
+// gaps as the composed sheet, and the problems their lengths alone show, in
+// the check's own words.
+DiscReport layoutReport(const QString& folder, const QString& binName, qint64 dataSectors,
+                        const QList<qint64>& audioSectors);
+
 // Extensions (lower case, no dot) of the audio files a cue sheet leaves out:
 // audio in other formats than WAV and MP3.
 QStringList unlistedAudioExtensions();

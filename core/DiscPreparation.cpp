@@ -36,7 +36,6 @@ constexpr qint64 AddressableSectors = qint64{iso2raw::kMaxLba} + 1;
 // comes from a header's rate and frame count, and one claiming more is as good
 // as always broken (20 KB of sound said to be 1 Hz would last 83 minutes).
 constexpr qint64 LongestAudioSectors = DiscReport::Blank80Sectors;
-const QString LineEnd = QStringLiteral("\r\n");
 
 // Unwinds a preparation; the staged folder's destructor removes what was written.
 struct Stopped
@@ -356,46 +355,6 @@ void runChdman(const QString& chdman, const QStringList& arguments, const QStrin
     }
 }
 
-// The report of a single .bin: the check reads a folder's image and WAV files,
-// so here the layout written is the report.
-DiscReport singleBinReport(const QString& destination, const QString& binName, qint64 dataSectors,
-                           const QList<qint64>& audioSectors)
-{
-    DiscReport report;
-    report.folder = destination;
-    report.tracks.append(
-        {1, binName, QStringLiteral("BINARY"), QStringLiteral("MODE1/2352"), dataSectors});
-    for (int k = 0; k < audioSectors.size(); ++k) {
-        report.tracks.append(
-            {k + 2, binName, QStringLiteral("BINARY"), QStringLiteral("AUDIO"), audioSectors[k]});
-    }
-    report.postgapSectors = DiscReport::GapSectors;
-    report.pregapSectors = audioSectors.isEmpty() ? 0 : DiscReport::GapSectors;
-    report.totalSectors = report.postgapSectors + report.pregapSectors + dataSectors;
-    for (qint64 sectors : audioSectors)
-        report.totalSectors += sectors;
-    for (const DiscReport::Track& track : report.tracks) {
-        if (*track.sectors < DiscReport::ShortestTrackSectors) {
-            report.addProblem(DiscReport::Error, track.number,
-                              QStringLiteral("Track %1 lasts %2; a CD track must last at least 4 "
-                                             "seconds (300 sectors).")
-                                  .arg(track.number)
-                                  .arg(DiscReport::sectorTime(*track.sectors)));
-        }
-    }
-    if (report.roomLeft(DiscReport::Blank80Sectors) < 0) {
-        report.addProblem(DiscReport::Error, 0,
-                          QStringLiteral("The disc lasts %1, more than an 80-minute blank holds.")
-                              .arg(DiscReport::sectorTime(report.totalSectors)));
-    } else if (report.roomLeft(DiscReport::Blank74Sectors) < 0) {
-        report.addProblem(DiscReport::Warning, 0,
-                          QStringLiteral("The disc lasts %1, more than a 74-minute blank holds: "
-                                         "burn it on an 80-minute blank.")
-                              .arg(DiscReport::sectorTime(report.totalSectors)));
-    }
-    return report;
-}
-
 void saveSheet(HostServices& host, const QString& path, const QString& sheet)
 {
     const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
@@ -521,8 +480,10 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(done, sheetName);
     if (options.singleBin) {
+        // The check reads a folder's image and WAV files: here the layout
+        // written is the report.
         result.report =
-            singleBinReport(done, base + QStringLiteral(".bin"), dataSectors, audioSectors);
+            layoutReport(done, base + QStringLiteral(".bin"), dataSectors, audioSectors);
     } else {
         TrackList check(host);
         const bool filled = check.FillArray(done);
@@ -578,25 +539,4 @@ PrepareResult prepareDisc(const QString& folder, const QString& destination,
     PrepareResult result = prepareTracks(tracks, folder, destination, options, host, progress);
     result.notices = tracks.notices + result.notices;
     return result;
-}
-
-QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
-                            const QList<qint64>& audioSectors)
-{
-    // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
-    // file holds the tracks only, so every INDEX 01 is where its track's bytes
-    // begin and a splitter gives each track back exactly.
-    QString sheet = QStringLiteral("FILE \"") + binName + QStringLiteral("\" BINARY") + LineEnd;
-    sheet += QStringLiteral("  TRACK 01 MODE1/2352") + LineEnd;
-    sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
-    sheet += QStringLiteral("    POSTGAP 00:02:00") + LineEnd;
-    qint64 at = dataSectors;
-    for (int k = 0; k < audioSectors.size(); ++k) {
-        sheet += QStringLiteral("  TRACK %1 AUDIO").arg(k + 2, 2, 10, QLatin1Char('0')) + LineEnd;
-        if (k == 0)
-            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
-        sheet += QStringLiteral("    INDEX 01 ") + DiscReport::sectorTime(at) + LineEnd;
-        at += audioSectors[k];
-    }
-    return sheet;
 }

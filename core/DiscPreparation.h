@@ -78,9 +78,3 @@ PrepareResult prepareDisc(const QString& folder, const QString& destination,
 PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
                             const QString& destination, const PrepareOptions& options,
                             HostServices& host, const PrepareProgressCallback& progress = {});
-
-// The sheet of a single .bin named `binName`: the data track of `dataSectors`
-// raw sectors, then audio tracks of `audioSectors` sectors each, with the
-// same 2-second postgap and pregap as the composed sheet. CR LF line ends.
-QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
-                            const QList<qint64>& audioSectors);

@@ -9,5 +9,6 @@ constexpr int Rate = 44100;
 constexpr int Channels = 2;
 constexpr int FrameBytes = 4;
 constexpr std::int64_t FramesPerSector = 588;
-constexpr std::int64_t SectorBytes = FramesPerSector * FrameBytes; // 2,352
+constexpr int SectorBytes = 2352;
+static_assert(SectorBytes == FramesPerSector * FrameBytes, "a sector holds whole frames");
 } // namespace CdAudio
