@@ -106,7 +106,7 @@ void checkFolder(benchmark::State& state, const QString& folder, int expectedTra
     int tracks = 0;
     qsizetype problems = 0;
     for (auto _ : state) {
-        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host).disc;
         if (!composed)
             break;
         tracks = composed->tracks.AudioTotal;
@@ -124,7 +124,7 @@ void composeOnly(benchmark::State& state, const QString& folder, int expectedTra
     QuietHost host;
     int tracks = 0;
     for (auto _ : state) {
-        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host).disc;
         if (!composed)
             break;
         tracks = composed->tracks.AudioTotal;

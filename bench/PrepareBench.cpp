@@ -115,8 +115,7 @@ void convertMinute(benchmark::State& state, const char* name)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QString failure;
-        const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(path, &failure);
+        const std::unique_ptr<CdAudioSource> source = std::move(*CdAudioSource::open(path));
         qint64 frames = 0;
         for (qint64 got; (got = source->read(samples.data(), 8192)) > 0;)
             frames += got;

@@ -49,7 +49,7 @@ void ScanOrderCompose(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder, host).disc;
         tracks = composed ? composed->tracks.AudioTotal : 0;
         benchmark::DoNotOptimize(composed);
         best = std::min(best, seconds(Clock::now() - start));

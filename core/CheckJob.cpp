@@ -11,7 +11,7 @@ QMutex oneCheckAtATime;
 
 } // namespace
 
-CheckJob::CheckJob(const TrackList& tracks, const QString& folder, const Host& host,
+CheckJob::CheckJob(const TrackList& tracks, const QString& folder, const HostServices& host,
                    QObject* parent)
     : WorkJob<std::optional<DiscReport>>(
           [tracks, folder, &host](const JobControl& control) {

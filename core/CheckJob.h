@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class Host;
+class HostServices;
 class TrackList;
 
 // One disc checked by checkDisc() on the job's thread, file by file: its
@@ -16,6 +16,6 @@ class CheckJob : public WorkJob<std::optional<DiscReport>>
 {
 public:
     // Only `host`'s const reads run on the job's thread; it must outlive the job.
-    CheckJob(const TrackList& tracks, const QString& folder, const Host& host,
+    CheckJob(const TrackList& tracks, const QString& folder, const HostServices& host,
              QObject* parent = nullptr);
 };

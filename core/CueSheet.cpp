@@ -1,11 +1,23 @@
 #include "core/CueSheet.h"
 
+#include "core/DiscReport.h"
 #include "core/TrackList.h"
-#include "host/Host.h"
+#include "host/HostServices.h"
+#include "host/audio/CdAudio.h"
 
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
+
+QString fileLine(const QString& name, const QString& type)
+{
+    return QStringLiteral("FILE \"") + name + QStringLiteral("\" ") + type + LineEnd;
+}
+
+QString trackLine(int number, const QString& mode)
+{
+    return QStringLiteral("  TRACK %1 ").arg(number, 2, 10, QLatin1Char('0')) + mode + LineEnd;
+}
 
 bool isCarriable(const QString& name)
 {
@@ -20,7 +32,8 @@ QString shown(QString name)
         .replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-bool checkName(const QString& name, Host& host)
+// Why `name` cannot stand in a sheet; nothing when it can.
+std::optional<Notice> checkName(const QString& name)
 {
     QString why;
     if (!isCarriable(name))
@@ -29,12 +42,10 @@ bool checkName(const QString& name, Host& host)
         // Written as it was decoded, the sheet would name a file that is not there.
         why = QStringLiteral("it is not valid text in this system's encoding");
     else
-        return true;
-    host.ShowNotice(
-        QStringLiteral("Error: The file name %1 cannot be written into a cue sheet (%2)")
-            .arg(shown(name), why),
-        NoticeWarning, QStringLiteral("Bad File Name"));
-    return false;
+        return std::nullopt;
+    return Notice{QStringLiteral("Error: The file name %1 cannot be written into a cue sheet (%2)")
+                      .arg(shown(name), why),
+                  NoticeWarning, QStringLiteral("Bad File Name")};
 }
 
 } // namespace
@@ -47,9 +58,9 @@ QByteArray cdSyncPattern()
 int dataSectorSize(qint64 length, const QByteArray& start)
 {
     if (length % 2048 != 0)
-        return 2352;
-    if (length > 0 && length % 2352 == 0 && start.startsWith(cdSyncPattern()))
-        return 2352;
+        return CdAudio::SectorBytes;
+    if (length > 0 && length % CdAudio::SectorBytes == 0 && start.startsWith(cdSyncPattern()))
+        return CdAudio::SectorBytes;
     return 2048;
 }
 
@@ -73,42 +84,38 @@ QString audioTrackMode()
     return QStringLiteral("AUDIO");
 }
 
-std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folder, Host& host)
+Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
+                             const HostServices& host)
 {
-    if (!checkName(tracks.DataImageName, host))
-        return std::nullopt;
+    if (std::optional<Notice> refused = checkName(tracks.DataImageName))
+        return *refused;
     for (int k = 0; k < tracks.AudioTotal; ++k) {
-        if (!checkName(tracks.AudioNames[k], host))
-            return std::nullopt;
+        if (std::optional<Notice> refused = checkName(tracks.AudioNames[k]))
+            return *refused;
     }
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const Result<qint64> length = host.fileLength(imagePath);
     if (!length) {
-        host.ShowNotice(QStringLiteral("Error: Cannot read the data image %1").arg(imagePath),
-                        NoticeWarning, QStringLiteral("Image Not Readable"));
-        return std::nullopt;
+        return Notice{QStringLiteral("Error: Cannot read the data image %1").arg(imagePath),
+                      NoticeWarning, QStringLiteral("Image Not Readable")};
     }
     // Only a length that fits both sizes needs a look inside.
-    const bool ambiguous = *length > 0 && *length % 2048 == 0 && *length % 2352 == 0;
+    const bool ambiguous =
+        *length > 0 && *length % 2048 == 0 && *length % CdAudio::SectorBytes == 0;
     const QByteArray start =
         ambiguous ? host.readFileStart(imagePath, cdSyncPattern().size()) : QByteArray();
 
-    QString sheet;
-    sheet += QStringLiteral("FILE \"") + tracks.DataImageName + QStringLiteral("\" ") +
-             dataFileType() + LineEnd;
-    sheet +=
-        QStringLiteral("  TRACK 01 ") + dataTrackMode(dataSectorSize(*length, start)) + LineEnd;
+    QString sheet = fileLine(tracks.DataImageName, dataFileType());
+    sheet += trackLine(1, dataTrackMode(dataSectorSize(*length, start)));
     sheet += QStringLiteral("      INDEX 01 00:00:00") + LineEnd;
     sheet += QStringLiteral("      POSTGAP 00:02:00") + LineEnd;
 
     for (int k = 0; k < tracks.AudioTotal; ++k) {
         const QString& name = tracks.AudioNames[k];
         const int n = k + 2;
-        sheet += QStringLiteral("FILE \"") + name + QStringLiteral("\" ") + audioFileType(name) +
-                 LineEnd;
-        sheet += QStringLiteral("  TRACK ") + (n < 10 ? QStringLiteral("0") : QString()) +
-                 QString::number(n) + QLatin1Char(' ') + audioTrackMode() + LineEnd;
+        sheet += fileLine(name, audioFileType(name));
+        sheet += trackLine(n, audioTrackMode());
         if (k == 0)
             sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
         sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
@@ -116,16 +123,22 @@ std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folde
     return sheet;
 }
 
-std::optional<ComposedFolder> composeFolder(const QString& folder, Host& host)
+FolderComposition composeFolder(const QString& folder, const HostServices& host)
 {
+    FolderComposition result;
     TrackList tracks(host);
-    if (!tracks.FillArray(folder))
-        return std::nullopt;
+    const bool filled = tracks.FillArray(folder);
+    result.notices = tracks.notices;
+    if (!filled)
+        return result;
     tracks.SortTracks();
-    std::optional<QString> sheet = GenerateCue(tracks, folder, host);
-    if (!sheet)
-        return std::nullopt;
-    return ComposedFolder{std::move(tracks), std::move(*sheet)};
+    Noticed<QString> sheet = GenerateCue(tracks, folder, host);
+    if (!sheet) {
+        result.notices.append(sheet.notice());
+        return result;
+    }
+    result.disc = ComposedFolder{std::move(tracks), std::move(*sheet)};
+    return result;
 }
 
 QByteArray cueFileBytes(const QString& sheet)
@@ -133,12 +146,32 @@ QByteArray cueFileBytes(const QString& sheet)
     return (sheet + LineEnd).toLocal8Bit();
 }
 
-bool writeCueFile(Host& host, const QString& path, const QString& sheet)
+Noticed<void> writeCueFile(HostServices& host, const QString& path, const QString& sheet)
 {
     const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
     if (saved)
-        return true;
-    host.ShowNotice(QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
-                    NoticeWarning, QStringLiteral("Save Error"));
-    return false;
+        return {};
+    return Notice{QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
+                  NoticeWarning, QStringLiteral("Save Error")};
+}
+
+QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
+                            const QList<qint64>& audioSectors)
+{
+    // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
+    // file holds the tracks only, so every INDEX 01 is where its track's bytes
+    // begin and a splitter gives each track back exactly.
+    QString sheet = fileLine(binName, dataFileType());
+    sheet += trackLine(1, dataTrackMode(CdAudio::SectorBytes));
+    sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
+    sheet += QStringLiteral("    POSTGAP 00:02:00") + LineEnd;
+    qint64 at = dataSectors;
+    for (int k = 0; k < audioSectors.size(); ++k) {
+        sheet += trackLine(k + 2, audioTrackMode());
+        if (k == 0)
+            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
+        sheet += QStringLiteral("    INDEX 01 ") + DiscReport::sectorTime(at) + LineEnd;
+        at += audioSectors[k];
+    }
+    return sheet;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/TrackList.h"
+#include "host/Notice.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
-class Host;
+class HostServices;
 
 // The 12 bytes that open every raw (2352-byte) CD sector.
 QByteArray cdSyncPattern();
@@ -28,10 +30,17 @@ QString audioFileType(const QString& name);
 QString audioTrackMode();
 
 // Composes the cue sheet of `tracks` (already scanned and ordered), every line
-// ended by CR LF. Shows a warning notice and yields nothing when the data image
-// cannot be read, or when a file name holds a double quote or a line break,
-// which no cue sheet can carry, or is not valid text in the host's encoding.
-std::optional<QString> GenerateCue(const TrackList& tracks, const QString& folder, Host& host);
+// ended by CR LF. Yields a warning notice instead when the data image cannot
+// be read, or when a file name holds a double quote or a line break, which no
+// cue sheet can carry, or is not valid text in the host's encoding.
+Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
+                             const HostServices& host);
+
+// The sheet of a single .bin named `binName`: the data track of `dataSectors`
+// raw sectors, then audio tracks of `audioSectors` sectors each, with the
+// same 2-second postgap and pregap as the composed sheet. CR LF line ends.
+QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
+                            const QList<qint64>& audioSectors);
 
 // A folder's disc as Generate Cue, Check Disc and pellidor-cue make it.
 struct ComposedFolder
@@ -40,10 +49,18 @@ struct ComposedFolder
     QString sheet;    // as GenerateCue composes it
 };
 
-// Scans `folder`, orders its tracks and composes their sheet. Nothing when no
-// sheet can be made; the host's notices have said why (and a scan that keeps
-// only 98 audio tracks has said so too, yet yields its sheet).
-std::optional<ComposedFolder> composeFolder(const QString& folder, Host& host);
+// What composing a folder yields: its disc when a sheet can be made, and the
+// notices for the user in the order they arose; they say why there is no
+// disc (and a scan that keeps only 98 audio tracks says so too, yet yields its
+// sheet).
+struct FolderComposition
+{
+    std::optional<ComposedFolder> disc;
+    QList<Notice> notices;
+};
+
+// Scans `folder`, orders its tracks and composes their sheet.
+FolderComposition composeFolder(const QString& folder, const HostServices& host);
 
 // The bytes of a .cue file holding `sheet`: the sheet plus one more CR LF, in
 // the host's 8-bit encoding.
@@ -51,4 +68,4 @@ QByteArray cueFileBytes(const QString& sheet);
 
 // Saves `sheet` as a .cue file at `path`. A file that cannot be written gives a
 // warning notice naming it, and any earlier file there stays as it was.
-bool writeCueFile(Host& host, const QString& path, const QString& sheet);
+Noticed<void> writeCueFile(HostServices& host, const QString& path, const QString& sheet);

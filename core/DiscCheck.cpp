@@ -2,13 +2,14 @@
 
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
-#include "host/Host.h"
+#include "host/HostServices.h"
+#include "host/audio/CdAudio.h"
 
 namespace {
 
-constexpr int CdRate = 44100;
+constexpr int CdRate = CdAudio::Rate;
 // One sector holds 2,352 bytes: 588 stereo frames of 16-bit samples.
-constexpr qint64 FramesPerSector = 588;
+constexpr qint64 FramesPerSector = CdAudio::FramesPerSector;
 
 // A partial sector still takes a whole one on the disc.
 qint64 quotientRoundedUp(qint64 dividend, qint64 divisor)
@@ -73,7 +74,7 @@ void checkShortest(DiscReport& report, const DiscReport::Track& track, bool shor
 }
 
 DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const QString& folder,
-                                 const Host& host)
+                                 const HostServices& host)
 {
     DiscReport::Track track{1, name, dataFileType(), {}, {}};
     const QString path = joinPath(folder, name);
@@ -106,7 +107,7 @@ DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const 
                 .arg(name, DiscReport::grouped(*length), DiscReport::grouped(sectorSize),
                      DiscReport::grouped(*length % sectorSize)));
     }
-    if (sectorSize == 2352 && !start.startsWith(sync)) {
+    if (sectorSize == CdAudio::SectorBytes && !start.startsWith(sync)) {
         report.addProblem(
             DiscReport::Error, track.number,
             QStringLiteral("%1 is taken as raw 2,352-byte sectors, but it does not open with the "
@@ -177,7 +178,7 @@ void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const Au
 }
 
 DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString& name,
-                                  const QString& folder, const Host& host)
+                                  const QString& folder, const HostServices& host)
 {
     DiscReport::Track track{number, name, audioFileType(name), audioTrackMode(), {}};
     const bool listedAsMp3 = track.type == QLatin1String("MP3");
@@ -265,7 +266,7 @@ void checkCapacity(DiscReport& report)
 }
 
 void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& folder,
-                  const Host& host)
+                  const HostServices& host)
 {
     if (!tracks.LeftOut.isEmpty()) {
         report.addProblem(
@@ -320,13 +321,33 @@ QStringList unlistedAudioExtensions()
             QStringLiteral("w64"),  QStringLiteral("wma"),  QStringLiteral("wv")};
 }
 
-DiscReport checkDisc(const TrackList& tracks, const QString& folder, const Host& host)
+DiscReport layoutReport(const QString& folder, const QString& binName, qint64 dataSectors,
+                        const QList<qint64>& audioSectors)
+{
+    DiscReport report;
+    report.folder = folder;
+    report.tracks.append(
+        {1, binName, dataFileType(), dataTrackMode(CdAudio::SectorBytes), dataSectors});
+    for (int k = 0; k < audioSectors.size(); ++k)
+        report.tracks.append({k + 2, binName, dataFileType(), audioTrackMode(), audioSectors[k]});
+    report.postgapSectors = DiscReport::GapSectors;
+    report.pregapSectors = audioSectors.isEmpty() ? 0 : DiscReport::GapSectors;
+    report.totalSectors = report.postgapSectors + report.pregapSectors;
+    for (const DiscReport::Track& track : report.tracks) {
+        report.totalSectors += *track.sectors;
+        checkShortest(report, track, *track.sectors < DiscReport::ShortestTrackSectors);
+    }
+    checkCapacity(report);
+    return report;
+}
+
+DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
     return *checkDisc(tracks, folder, host, {});
 }
 
 std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
-                                    const Host& host, const DiscCheckProgress& progress)
+                                    const HostServices& host, const DiscCheckProgress& progress)
 {
     const int trackCount = 1 + tracks.AudioTotal;
     const auto goOn = [&](int number, const QString& file) {

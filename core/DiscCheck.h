@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class Host;
+class HostServices;
 class TrackList;
 
 // Told before each track is checked: the track's number, the number of
@@ -23,11 +23,19 @@ using DiscCheckProgress = std::function<bool(int track, int trackCount, const QS
 // `host`'s const methods only (an MP3's frame headers; a damaged MP3 is decoded
 // whole), so it may run on any thread the host's reads are safe on; shows no
 // notice and changes nothing.
-DiscReport checkDisc(const TrackList& tracks, const QString& folder, const Host& host);
+DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostServices& host);
 
 // The same check, telling `progress` before each track; nothing when it stopped.
 std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
-                                    const Host& host, const DiscCheckProgress& progress);
+                                    const HostServices& host, const DiscCheckProgress& progress);
+
+// The report of a disc laid out rather than read (one .bin holding every
+// track, as Prepare Disc writes it): `binName` with a data track of
+// `dataSectors` raw sectors and audio tracks of `audioSectors` each, the same
+// gaps as the composed sheet, and the problems their lengths alone show, in
+// the check's own words.
+DiscReport layoutReport(const QString& folder, const QString& binName, qint64 dataSectors,
+                        const QList<qint64>& audioSectors);
 
 // Extensions (lower case, no dot) of the audio files a cue sheet leaves out:
 // audio in other formats than WAV and MP3.

@@ -3,8 +3,10 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "core/TrackList.h"
-#include "host/Host.h"
+#include "host/HostServices.h"
+#include "host/audio/CdAudio.h"
 #include "host/audio/CdAudioSource.h"
+#include "host/audio/WavHeader.h"
 #include "host/files/FileCopy.h"
 #include "host/files/StagedFolder.h"
 #include "host/process/ProgramRun.h"
@@ -23,9 +25,8 @@
 
 namespace {
 
-constexpr qint64 FramesPerSector = 588;
-constexpr qint64 RawSectorBytes = 2352;
-constexpr qint64 WavHeaderBytes = 44;
+constexpr qint64 FramesPerSector = CdAudio::FramesPerSector;
+constexpr qint64 RawSectorBytes = CdAudio::SectorBytes;
 // 99:59:74 is the last time code a CD has, and the first track starts at
 // 00:02:00, so the last sector a disc can address is 449,849 (the converter's
 // limit too): past it, tracks have no address a player can find. It also keeps
@@ -35,7 +36,6 @@ constexpr qint64 AddressableSectors = qint64{iso2raw::kMaxLba} + 1;
 // comes from a header's rate and frame count, and one claiming more is as good
 // as always broken (20 KB of sound said to be 1 Hz would last 83 minutes).
 constexpr qint64 LongestAudioSectors = DiscReport::Blank80Sectors;
-const QString LineEnd = QStringLiteral("\r\n");
 
 // Unwinds a preparation; the staged folder's destructor removes what was written.
 struct Stopped
@@ -163,7 +163,7 @@ qint64 audioSectorsOf(const AudioFileInfo& info)
         info.sampleRate <= 0 || info.frames <= 0)
         return 0;
     const double frames =
-        std::round(static_cast<double>(info.frames) * CdAudioSource::Rate / info.sampleRate);
+        std::round(static_cast<double>(info.frames) * CdAudio::Rate / info.sampleRate);
     // Far past any disc, and still a number a qint64 holds.
     return static_cast<qint64>(std::min(std::ceil(frames / FramesPerSector), 1e15));
 }
@@ -171,7 +171,7 @@ qint64 audioSectorsOf(const AudioFileInfo& info)
 // Every length a disc of `tracks` needs, from the host's facts alone, so that
 // a disc no CD can hold, or a copy cut off, is refused before anything is
 // written.
-DiscPlan planDisc(const TrackList& tracks, const QString& folder, Host& host)
+DiscPlan planDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
     DiscPlan plan;
     const QString imagePath = joinPath(folder, tracks.DataImageName);
@@ -219,29 +219,16 @@ DiscPlan planDisc(const TrackList& tracks, const QString& folder, Host& host)
 
 // The header of a CD-audio WAV; its sizes are 32 bits, so a larger one is
 // refused rather than declared wrapped.
-QByteArray wavHeader(const QString& target, qint64 dataBytes)
+QByteArray cdWavHeader(const QString& target, qint64 dataBytes)
 {
-    if (dataBytes < 0 || dataBytes > std::numeric_limits<quint32>::max() - (WavHeaderBytes - 8)) {
+    if (dataBytes < 0 ||
+        dataBytes > qint64{std::numeric_limits<quint32>::max()} - (WavHeaderBytes - 8)) {
         fail(QStringLiteral("%1 would hold %2 bytes of sound, more than a WAV file can declare")
                  .arg(target, DiscReport::grouped(dataBytes)));
     }
-    QByteArray header(WavHeaderBytes, '\0');
-    char* p = header.data();
-    const auto put32 = [&](int at, quint32 value) { qToLittleEndian(value, p + at); };
-    const auto put16 = [&](int at, quint16 value) { qToLittleEndian(value, p + at); };
-    std::memcpy(p, "RIFF", 4);
-    put32(4, static_cast<quint32>(36 + dataBytes));
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1); // plain PCM; burning programs refuse the extensible form
-    put16(22, 2);
-    put32(24, CdAudioSource::Rate);
-    put32(28, CdAudioSource::Rate * 4);
-    put16(32, 4);
-    put16(34, 16);
-    std::memcpy(p + 36, "data", 4);
-    put32(40, static_cast<quint32>(dataBytes));
-    return header;
+    const std::string header =
+        wavHeader(CdAudio::Rate, CdAudio::Channels, static_cast<quint32>(dataBytes));
+    return QByteArray(header.data(), static_cast<qsizetype>(header.size()));
 }
 
 void writeAll(QFile& file, const char* bytes, qint64 count)
@@ -256,10 +243,10 @@ void writeAll(QFile& file, const char* bytes, qint64 count)
 qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
                    Steps& steps)
 {
-    QString why;
-    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(sourcePath, &why);
-    if (!source)
-        fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, why));
+    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(sourcePath);
+    if (!opened)
+        fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, opened.reason()));
+    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
 
     constexpr qint64 Chunk = 32 * FramesPerSector;
     std::vector<qint16> samples(static_cast<std::size_t>(Chunk * 2));
@@ -301,10 +288,10 @@ qint64 writeWav(const QString& sourcePath, const QString& name, qint64 room, con
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail(QStringLiteral("cannot make %1: %2").arg(target, out.errorString()));
-    writeAll(out, wavHeader(target, 0).constData(), WavHeaderBytes);
+    writeAll(out, cdWavHeader(target, 0).constData(), WavHeaderBytes);
     const qint64 sectors = appendAudio(sourcePath, name, room, out, steps);
     // The lengths are known only now.
-    const QByteArray header = wavHeader(target, sectors * RawSectorBytes);
+    const QByteArray header = cdWavHeader(target, sectors * RawSectorBytes);
     if (!out.seek(0))
         fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     writeAll(out, header.constData(), header.size());
@@ -368,47 +355,7 @@ void runChdman(const QString& chdman, const QStringList& arguments, const QStrin
     }
 }
 
-// The report of a single .bin: the check reads a folder's image and WAV files,
-// so here the layout written is the report.
-DiscReport singleBinReport(const QString& destination, const QString& binName, qint64 dataSectors,
-                           const QList<qint64>& audioSectors)
-{
-    DiscReport report;
-    report.folder = destination;
-    report.tracks.append(
-        {1, binName, QStringLiteral("BINARY"), QStringLiteral("MODE1/2352"), dataSectors});
-    for (int k = 0; k < audioSectors.size(); ++k) {
-        report.tracks.append(
-            {k + 2, binName, QStringLiteral("BINARY"), QStringLiteral("AUDIO"), audioSectors[k]});
-    }
-    report.postgapSectors = DiscReport::GapSectors;
-    report.pregapSectors = audioSectors.isEmpty() ? 0 : DiscReport::GapSectors;
-    report.totalSectors = report.postgapSectors + report.pregapSectors + dataSectors;
-    for (qint64 sectors : audioSectors)
-        report.totalSectors += sectors;
-    for (const DiscReport::Track& track : report.tracks) {
-        if (*track.sectors < DiscReport::ShortestTrackSectors) {
-            report.addProblem(DiscReport::Error, track.number,
-                              QStringLiteral("Track %1 lasts %2; a CD track must last at least 4 "
-                                             "seconds (300 sectors).")
-                                  .arg(track.number)
-                                  .arg(DiscReport::sectorTime(*track.sectors)));
-        }
-    }
-    if (report.roomLeft(DiscReport::Blank80Sectors) < 0) {
-        report.addProblem(DiscReport::Error, 0,
-                          QStringLiteral("The disc lasts %1, more than an 80-minute blank holds.")
-                              .arg(DiscReport::sectorTime(report.totalSectors)));
-    } else if (report.roomLeft(DiscReport::Blank74Sectors) < 0) {
-        report.addProblem(DiscReport::Warning, 0,
-                          QStringLiteral("The disc lasts %1, more than a 74-minute blank holds: "
-                                         "burn it on an 80-minute blank.")
-                              .arg(DiscReport::sectorTime(report.totalSectors)));
-    }
-    return report;
-}
-
-void saveSheet(Host& host, const QString& path, const QString& sheet)
+void saveSheet(HostServices& host, const QString& path, const QString& sheet)
 {
     const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
     if (!saved)
@@ -416,8 +363,10 @@ void saveSheet(Host& host, const QString& path, const QString& sheet)
 }
 
 // Writes into `staged`, which knows the destination.
+// The notices for the user go to `notices`, which outlives an unwinding.
 PrepareResult prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
-                      Host& host, const PrepareProgressCallback& progress, StagedFolder& staged)
+                      HostServices& host, const PrepareProgressCallback& progress,
+                      StagedFolder& staged, QList<Notice>& notices)
 {
     QString chdman;
     if (options.chd) {
@@ -426,15 +375,17 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
             const QString text = QStringLiteral(
                 "Error: chdman was not found on the PATH, so no CHD can be made. Install MAME's "
                 "tools (the mame-tools package on Debian and Ubuntu), or leave out the CHD.");
-            host.ShowNotice(text, NoticeWarning, QStringLiteral("Chdman Not Found"));
+            notices.append({text, NoticeWarning, QStringLiteral("Chdman Not Found")});
             fail(QStringLiteral("chdman was not found on the PATH"));
         }
     }
     if (const Result<void> allowed = staged.check(options.force); !allowed)
         fail(allowed.reason());
     // The same checks Generate Cue makes: a readable image, names a sheet can carry.
-    if (!GenerateCue(tracks, folder, host))
+    if (const Noticed<QString> sheet = GenerateCue(tracks, folder, host); !sheet) {
+        notices.append(sheet.notice());
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
+    }
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const DiscPlan plan = planDisc(tracks, folder, host);
@@ -496,9 +447,11 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
             written.AudioNames[k] = names[k];
         }
         written.AudioCount = written.AudioTotal = tracks.AudioTotal;
-        const std::optional<QString> sheet = GenerateCue(written, work, host);
-        if (!sheet)
+        const Noticed<QString> sheet = GenerateCue(written, work, host);
+        if (!sheet) {
+            notices.append(sheet.notice());
             fail(QStringLiteral("no cue sheet can be made for the result"));
+        }
         saveSheet(host, joinPath(work, sheetName), *sheet);
     }
 
@@ -527,11 +480,15 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(done, sheetName);
     if (options.singleBin) {
+        // The check reads a folder's image and WAV files: here the layout
+        // written is the report.
         result.report =
-            singleBinReport(done, base + QStringLiteral(".bin"), dataSectors, audioSectors);
+            layoutReport(done, base + QStringLiteral(".bin"), dataSectors, audioSectors);
     } else {
         TrackList check(host);
-        if (check.FillArray(done)) {
+        const bool filled = check.FillArray(done);
+        notices.append(check.notices);
+        if (filled) {
             check.SortTracks();
             result.report = checkDisc(check, done, host);
         }
@@ -542,14 +499,15 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
 } // namespace
 
 PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
-                            const QString& destination, const PrepareOptions& options, Host& host,
-                            const PrepareProgressCallback& progress)
+                            const QString& destination, const PrepareOptions& options,
+                            HostServices& host, const PrepareProgressCallback& progress)
 {
     // Outlives the work, so that a failure can still look at the drive it wrote on.
     StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)), folder);
     PrepareResult result;
+    QList<Notice> notices;
     try {
-        result = prepare(tracks, folder, options, host, progress, staged);
+        result = prepare(tracks, folder, options, host, progress, staged, notices);
     } catch (const Stopped& stopped) {
         result.outcome = stopped.outcome;
         result.failure = stopped.failure;
@@ -562,40 +520,23 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
     }
     staged.discard();
     result.notes = staged.leftovers();
+    result.notices = notices;
     return result;
 }
 
 PrepareResult prepareDisc(const QString& folder, const QString& destination,
-                          const PrepareOptions& options, Host& host,
+                          const PrepareOptions& options, HostServices& host,
                           const PrepareProgressCallback& progress)
 {
     TrackList tracks(host);
     if (!tracks.FillArray(folder)) {
         PrepareResult result;
         result.failure = QStringLiteral("there is no ISO or RAW image in %1").arg(folder);
+        result.notices = tracks.notices;
         return result;
     }
     tracks.SortTracks();
-    return prepareTracks(tracks, folder, destination, options, host, progress);
-}
-
-QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
-                            const QList<qint64>& audioSectors)
-{
-    // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
-    // file holds the tracks only, so every INDEX 01 is where its track's bytes
-    // begin and a splitter gives each track back exactly.
-    QString sheet = QStringLiteral("FILE \"") + binName + QStringLiteral("\" BINARY") + LineEnd;
-    sheet += QStringLiteral("  TRACK 01 MODE1/2352") + LineEnd;
-    sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
-    sheet += QStringLiteral("    POSTGAP 00:02:00") + LineEnd;
-    qint64 at = dataSectors;
-    for (int k = 0; k < audioSectors.size(); ++k) {
-        sheet += QStringLiteral("  TRACK %1 AUDIO").arg(k + 2, 2, 10, QLatin1Char('0')) + LineEnd;
-        if (k == 0)
-            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
-        sheet += QStringLiteral("    INDEX 01 ") + DiscReport::sectorTime(at) + LineEnd;
-        at += audioSectors[k];
-    }
-    return sheet;
+    PrepareResult result = prepareTracks(tracks, folder, destination, options, host, progress);
+    result.notices = tracks.notices + result.notices;
+    return result;
 }

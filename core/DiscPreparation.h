@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/DiscReport.h"
+#include "host/Notice.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class Host;
+class HostServices;
 class TrackList;
 
 struct PrepareOptions
@@ -52,6 +53,9 @@ struct PrepareResult
     // know of (an earlier run's temporary folder or the old destination that
     // could not be removed wholly).
     QStringList notes;
+    // What the user should be told beyond the outcome (no image, a name no
+    // sheet can carry, no chdman), in the order it arose, for the caller to show.
+    QList<Notice> notices;
 };
 
 // Writes into the new folder `destination` a disc every burning program
@@ -64,19 +68,13 @@ struct PrepareResult
 // is refused, however either is reached. The destination appears only when
 // complete; an existing one is refused unless `force` (and then also when
 // another file system is mounted inside it). A failure or a cancel leaves no
-// trace of the destination. Notices (no image, a name no sheet can carry, no
-// chdman) go through `host`, which may be called from the thread this runs on.
+// trace of the destination. It may run on a worker thread: it uses only those
+// services of `host` that are safe there.
 PrepareResult prepareDisc(const QString& folder, const QString& destination,
-                          const PrepareOptions& options, Host& host,
+                          const PrepareOptions& options, HostServices& host,
                           const PrepareProgressCallback& progress = {});
 
 // The same for `tracks`, already scanned from `folder` and ordered.
 PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
-                            const QString& destination, const PrepareOptions& options, Host& host,
-                            const PrepareProgressCallback& progress = {});
-
-// The sheet of a single .bin named `binName`: the data track of `dataSectors`
-// raw sectors, then audio tracks of `audioSectors` sectors each, with the
-// same 2-second postgap and pregap as the composed sheet. CR LF line ends.
-QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
-                            const QList<qint64>& audioSectors);
+                            const QString& destination, const PrepareOptions& options,
+                            HostServices& host, const PrepareProgressCallback& progress = {});

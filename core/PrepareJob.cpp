@@ -7,7 +7,7 @@
 namespace {
 
 PrepareResult prepare(const TrackList& tracks, const QString& folder, const QString& destination,
-                      const PrepareOptions& options, Host& host, const JobControl& control)
+                      const PrepareOptions& options, HostServices& host, const JobControl& control)
 {
     // The last step, after the tracks, is the CHD.
     const int trackCount = tracks.AudioTotal + 1;
@@ -36,7 +36,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const QStr
 } // namespace
 
 PrepareJob::PrepareJob(const TrackList& tracks, const QString& folder, const QString& destination,
-                       const PrepareOptions& options, Host& host, QObject* parent)
+                       const PrepareOptions& options, HostServices& host, QObject* parent)
     : WorkJob<PrepareResult>(
           [tracks, folder, destination, options, &host](const JobControl& control) {
               return prepare(tracks, folder, destination, options, host, control);

@@ -3,7 +3,7 @@
 #include "core/DiscPreparation.h"
 #include "core/Job.h"
 
-class Host;
+class HostServices;
 class TrackList;
 
 // One disc prepared by prepareTracks() on the job's thread. Its progress
@@ -14,5 +14,5 @@ class PrepareJob : public WorkJob<PrepareResult>
 public:
     // `host` is called from the job's thread and must outlive the job.
     PrepareJob(const TrackList& tracks, const QString& folder, const QString& destination,
-               const PrepareOptions& options, Host& host, QObject* parent = nullptr);
+               const PrepareOptions& options, HostServices& host, QObject* parent = nullptr);
 };

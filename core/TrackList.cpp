@@ -1,20 +1,21 @@
 #include "core/TrackList.h"
 
-#include "host/Host.h"
+#include "host/HostServices.h"
 
-TrackList::TrackList(Host& host) : AudioNames(AudioSlots), m_host(host) {}
+TrackList::TrackList(const HostServices& host) : AudioNames(AudioSlots), m_host(&host) {}
 
 bool TrackList::FillArray(const QString& folder)
 {
     AudioCount = 0;
+    notices.clear();
 
     // One pass over the folder serves all four listings.
     const Result<std::vector<QStringList>> listed =
-        m_host.listFolder(folder, {QStringLiteral("iso"), QStringLiteral("raw"),
-                                   QStringLiteral("wav"), QStringLiteral("mp3")});
+        m_host->listFolder(folder, {QStringLiteral("iso"), QStringLiteral("raw"),
+                                    QStringLiteral("wav"), QStringLiteral("mp3")});
     if (!listed) {
-        m_host.ShowNotice(QStringLiteral("Error: ") + listed.reason(), NoticeWarning,
-                          QStringLiteral("Folder Not Read"));
+        notices.append({QStringLiteral("Error: ") + listed.reason(), NoticeWarning,
+                        QStringLiteral("Folder Not Read")});
         return false;
     }
     const QStringList& isos = (*listed)[0];
@@ -24,8 +25,8 @@ bool TrackList::FillArray(const QString& folder)
     if (DataImageName.isEmpty())
         DataImageName = raws.isEmpty() ? QString() : raws.constFirst();
     if (DataImageName.isEmpty()) {
-        m_host.ShowNotice(QStringLiteral("Error: There are no iso's or raw's in this directory"),
-                          NoticeWarning, QStringLiteral("No Iso Found"));
+        notices.append({QStringLiteral("Error: There are no iso's or raw's in this directory"),
+                        NoticeWarning, QStringLiteral("No Iso Found")});
         return false;
     }
 
@@ -37,8 +38,8 @@ bool TrackList::FillArray(const QString& folder)
         for (const QString& name : *names) {
             if (AudioCount == AudioLimit) {
                 if (LeftOut.isEmpty()) {
-                    m_host.ShowNotice(QStringLiteral("Error: Cue Sheet can only contain 99 tracks"),
-                                      NoticeWarning, QStringLiteral("Too Many Tracks"));
+                    notices.append({QStringLiteral("Error: Cue Sheet can only contain 99 tracks"),
+                                    NoticeWarning, QStringLiteral("Too Many Tracks")});
                 }
                 LeftOut.append(name);
                 continue;

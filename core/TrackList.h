@@ -1,9 +1,12 @@
 #pragma once
 
+#include "host/Notice.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-class Host;
+class HostServices;
 
 // The tracks of one disc in a folder: one data image and the audio tracks that
 // follow it.
@@ -16,13 +19,14 @@ public:
 
     // Starts as the window's load leaves it: 101 empty slots and a total of 100
     // until the first successful scan.
-    explicit TrackList(Host& host);
+    explicit TrackList(const HostServices& host);
 
     // Scans `folder` for the first ISO (else the first RAW) image and for all
     // WAV, then all MP3 names. Without an image, or when the folder is missing,
-    // is a file or cannot be read, it shows a notice saying which and returns
+    // is a file or cannot be read, it records a notice saying which and returns
     // false, leaving the audio names and total as they were. More than 98 audio
-    // names raise one notice and keep the first 98; LeftOut names the rest.
+    // names record one notice and keep the first 98; LeftOut names the rest.
+    // The caller shows the notices.
     bool FillArray(const QString& folder);
 
     // Orders the first AudioTotal audio names ordinally by their 16-bit codes.
@@ -36,7 +40,9 @@ public:
     QStringList LeftOut;
     // The folder's other images (ISO, then RAW), which no sheet can hold.
     QStringList OtherImages;
+    // What the last scan has to tell the user, in order.
+    QList<Notice> notices;
 
 private:
-    Host& m_host;
+    const HostServices* m_host;
 };

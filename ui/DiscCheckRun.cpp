@@ -2,6 +2,7 @@
 
 #include "core/DiscCheck.h"
 #include "core/TrackList.h"
+#include "host/Host.h"
 #include "ui/DiscReportDialog.h"
 
 #include <QEvent>

@@ -300,7 +300,9 @@ void Form1::Dir1_Change()
 
 void Form1::Command2_Click()
 {
-    const std::optional<ComposedFolder> composed = composeFolder(currentFolder(), m_host);
+    const FolderComposition composition = composeFolder(currentFolder(), m_host);
+    m_host.showNotices(composition.notices);
+    const std::optional<ComposedFolder>& composed = composition.disc;
     if (!composed)
         return;
     m_sheet = composed->sheet;
@@ -331,8 +333,10 @@ void Form1::Command1_Click()
             return;
         }
     }
-    if (!writeCueFile(m_host, CommonDialog1.FileName, m_sheet))
+    if (const Noticed<void> saved = writeCueFile(m_host, CommonDialog1.FileName, m_sheet); !saved) {
+        m_host.showNotices({saved.notice()});
         return;
+    }
     // A sheet saved beside the shown files shows among them at once.
     if (normalFolderPath(QFileInfo(CommonDialog1.FileName).absolutePath()) == currentFolder())
         listCurrentFolder();
@@ -361,22 +365,21 @@ void Form1::mnuCheckDisc_Click()
     // Composed apart, so the sheet shown and the one Save Cue writes stay as they are.
     const QString folder = currentFolder();
     // Where no sheet can be made there is no disc to check; the notices have said why.
-    const std::optional<ComposedFolder> composed = composeFolder(folder, m_host);
-    if (!composed)
+    const FolderComposition composition = composeFolder(folder, m_host);
+    m_host.showNotices(composition.notices);
+    if (!composition.disc)
         return;
-    DiscCheckRun::start(composed->tracks, folder, m_host, this);
+    DiscCheckRun::start(composition.disc->tracks, folder, m_host, this);
 }
 
 void Form1::mnuPrepareDisc_Click()
 {
     // Scanned here, so that the notices of a folder without a disc are the window's own.
     const QString folder = currentFolder();
-    TrackList tracks(m_host);
-    if (!tracks.FillArray(folder))
+    const FolderComposition composition = composeFolder(folder, m_host);
+    m_host.showNotices(composition.notices);
+    if (!composition.disc)
         return;
-    tracks.SortTracks();
-    if (!GenerateCue(tracks, folder, m_host))
-        return;
-    PrepareDiscDialog dialog(m_host, tracks, folder, this);
+    PrepareDiscDialog dialog(m_host, composition.disc->tracks, folder, this);
     dialog.exec();
 }

@@ -1,7 +1,7 @@
 #include "ui/PrepareDiscDialog.h"
 
 #include "core/PrepareJob.h"
-#include "host/SystemHost.h"
+#include "host/Host.h"
 #include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
 
@@ -17,25 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
-
-namespace {
-
-// The worker's host: file services of the system, and notices kept for the
-// window to show, since a modal box cannot open off the window's thread.
-class WorkerHost : public SystemHost
-{
-public:
-    int ShowNotice(const QString& text, int, const QString&) override
-    {
-        notices.append(text);
-        return 1;
-    }
-    FileDialogResult showFileDialog(const FileDialogRequest&) override { return {}; }
-
-    QStringList notices;
-};
-
-} // namespace
 
 PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const QString& folder,
                                      QWidget* parent)
@@ -150,16 +131,21 @@ void PrepareDiscDialog::cmdPrepare_Click()
     prgProgress->setValue(0);
     lblStatus->setText(QStringLiteral("Starting..."));
 
-    // The job's own host, for the job's thread; it goes with the job.
-    auto host = std::make_shared<WorkerHost>();
+    // Only the host's services reach the job's thread.
     m_job = new PrepareJob(m_tracks, m_folder,
                            QDir::toNativeSeparators(QDir(destination).absolutePath()), options,
-                           *host, this);
+                           m_host, this);
     connect(m_job, &Job::progressed, this, &PrepareDiscDialog::showProgress);
-    connect(m_job, &Job::finished, this, [this, host] {
+    connect(m_job, &Job::finished, this, [this] {
         PrepareResult result = m_job->result();
-        if (result.outcome == PrepareResult::Failed && !host->notices.isEmpty())
-            result.failure = host->notices.join(QLatin1Char(' '));
+        // A modal box cannot open off the window's thread: what the notices
+        // say becomes the failure the window shows.
+        if (result.outcome == PrepareResult::Failed && !result.notices.isEmpty()) {
+            QStringList texts;
+            for (const Notice& notice : result.notices)
+                texts.append(notice.text);
+            result.failure = texts.join(QLatin1Char(' '));
+        }
         // Still sending this signal: deleted once it has been delivered.
         m_job->deleteLater();
         m_job = nullptr;

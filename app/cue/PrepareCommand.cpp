@@ -94,6 +94,7 @@ int runPrepareCommand(const QString& destination, const QString& folder,
         prepareDisc(source, target, options, host,
                     [&](const PrepareProgress& progress) { return shown.show(progress); });
     shown.end();
+    host.showNotices(result.notices);
 
     const int status = [&] {
         switch (result.outcome) {

@@ -202,7 +202,9 @@ int main(int argc, char* argv[])
 
     ConsoleHost host;
     const QString current = QDir::toNativeSeparators(QDir(folder).absolutePath());
-    const std::optional<ComposedFolder> composed = composeFolder(current, host);
+    const FolderComposition composition = composeFolder(current, host);
+    host.showNotices(composition.notices);
+    const std::optional<ComposedFolder>& composed = composition.disc;
     if (!composed)
         return NotMade;
 
@@ -222,7 +224,11 @@ int main(int argc, char* argv[])
     }
     if (!writeOut(composed->sheet.toLocal8Bit()))
         return NotMade;
-    if (output && !writeCueFile(host, *output, composed->sheet))
-        return NotMade;
+    if (output) {
+        if (const Noticed<void> saved = writeCueFile(host, *output, composed->sheet); !saved) {
+            host.showNotices({saved.notice()});
+            return NotMade;
+        }
+    }
     return Made;
 }

@@ -271,13 +271,15 @@ CdAudioSource::CdAudioSource(std::unique_ptr<Decoding> decoding) : m_decoding(st
 
 CdAudioSource::~CdAudioSource() = default;
 
-std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString* failure)
+Result<std::unique_ptr<CdAudioSource>> CdAudioSource::open(const QString& path)
 {
+    QString why;
+    QString* const failure = &why;
     auto decoding = std::make_unique<Decoding>();
     decoding->file.setFileName(path);
     if (!decoding->file.open(QIODevice::ReadOnly)) {
         *failure = decoding->file.errorString();
-        return nullptr;
+        return Failure{why};
     }
     // MP3 goes to its decoder without libsndfile, which would decode it loudly.
     QFile& file = decoding->file;
@@ -287,25 +289,25 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
         });
     if (measured.verdict != Mp3Length::NotLayerThree || measured.mpegSync) {
         if (!decoding->openMp3(measured, failure))
-            return nullptr;
+            return Failure{why};
     } else {
         // libsndfile starts reading where the file stands.
         if (!file.seek(0)) {
             *failure = file.errorString();
-            return nullptr;
+            return Failure{why};
         }
         SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
         decoding->sound = sf_open_virtual(&io, SFM_READ, &decoding->info, &decoding->file);
         if (!decoding->sound) {
             *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
-            return nullptr;
+            return Failure{why};
         }
         // MPEG audio behind something else: the decoder's own estimate.
         if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
             sf_close(decoding->sound);
             decoding->sound = nullptr;
             if (!decoding->openMp3(measured, failure))
-                return nullptr;
+                return Failure{why};
         }
     }
     const SF_INFO& info = decoding->info;
@@ -313,14 +315,14 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
         *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
                        .arg(info.channels)
                        .arg(info.samplerate);
-        return nullptr;
+        return Failure{why};
     }
     // Lower rates are a damaged header, not sound: converted, a few seconds of
     // file would fill the disc.
     if (info.samplerate < LowestRate) {
         *failure = QStringLiteral("a rate of %1 Hz; only rates from 1,000 Hz up are converted")
                        .arg(info.samplerate);
-        return nullptr;
+        return Failure{why};
     }
     decoding->exact = !decoding->mp3 && info.samplerate == Rate && fitsSixteenBits(info.format);
     if (!decoding->mp3 && info.frames > 0 && info.frames < SF_COUNT_MAX)
@@ -334,7 +336,7 @@ std::unique_ptr<CdAudioSource> CdAudioSource::open(const QString& path, QString*
                         &formats, &quality, nullptr);
         if (!decoding->resampler) {
             *failure = QStringLiteral("resampling cannot start: ") + QString::fromUtf8(error);
-            return nullptr;
+            return Failure{why};
         }
     }
     return std::unique_ptr<CdAudioSource>(new CdAudioSource(std::move(decoding)));

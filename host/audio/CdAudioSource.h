@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/Result.h"
+#include "host/audio/CdAudio.h"
+
 #include <QString>
 #include <memory>
 
@@ -14,14 +17,13 @@
 class CdAudioSource
 {
 public:
-    static constexpr int Rate = 44100;
+    static constexpr int Rate = CdAudio::Rate;
 
     ~CdAudioSource();
 
-    // Opens `path` for decoding; nothing, with `failure` set, when the file
-    // cannot be read, is not audio, has more than two channels or a rate
-    // below 1 kHz.
-    static std::unique_ptr<CdAudioSource> open(const QString& path, QString* failure);
+    // Opens `path` for decoding; fails with the reason when the file cannot be
+    // read, is not audio, has more than two channels or a rate below 1 kHz.
+    static Result<std::unique_ptr<CdAudioSource>> open(const QString& path);
 
     // Fills `frames` interleaved stereo frames (left, right) at most into
     // `samples`; returns how many it gave, 0 at the end, -1 when decoding fails

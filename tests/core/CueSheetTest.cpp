@@ -19,13 +19,14 @@
 
 namespace {
 
-// The sheet "Generate Cue" shows.
+// The sheet "Generate Cue" shows, its notices shown through `host` as the window shows them.
 std::optional<QString> sheetOf(const QString& folder, Host& host)
 {
-    const std::optional<ComposedFolder> composed = composeFolder(folder, host);
-    if (!composed)
+    const FolderComposition composed = composeFolder(folder, host);
+    host.showNotices(composed.notices);
+    if (!composed.disc)
         return std::nullopt;
-    return composed->sheet;
+    return composed.disc->sheet;
 }
 
 QByteArray syncThen(qint64 length)
@@ -179,10 +180,11 @@ TEST(CueSheet, ImageGoneBeforeComposingWarnsAndMakesNoSheet)
     ASSERT_TRUE(tracks.FillArray(folder.path()));
     QFile::remove(image);
 
-    EXPECT_FALSE(GenerateCue(tracks, folder.path(), host));
-    ASSERT_EQ(host.notices.size(), 1);
-    EXPECT_EQ(host.notices[0].style, 48);
-    EXPECT_TRUE(host.notices[0].text.contains(image)) << host.notices[0].text.toStdString();
+    const Noticed<QString> sheet = GenerateCue(tracks, folder.path(), host);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(sheet.notice().style, 48);
+    EXPECT_EQ(sheet.notice().title, QStringLiteral("Image Not Readable"));
+    EXPECT_TRUE(sheet.notice().text.contains(image)) << sheet.notice().text.toStdString();
 }
 
 struct BadNameCase
@@ -236,7 +238,7 @@ TEST(CueSheet, NameNotValidInTheEncodingWarnsAndMakesNoSheet)
     ASSERT_GE(fd, 0);
     ::close(fd);
     TestHost host;
-    EXPECT_FALSE(composeFolder(folder.path(), host));
+    EXPECT_FALSE(sheetOf(folder.path(), host));
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].title, QStringLiteral("Bad File Name"));
     EXPECT_TRUE(host.notices[0].text.contains(QStringLiteral("not valid text")))

@@ -28,7 +28,9 @@ using Severity = DiscReport::Severity;
 // Scans, orders, composes and checks as "Check Disc" does.
 DiscReport checkFolder(const QString& folder, TestHost& host)
 {
-    const std::optional<ComposedFolder> composed = composeFolder(folder, host);
+    const FolderComposition composition = composeFolder(folder, host);
+    host.showNotices(composition.notices);
+    const std::optional<ComposedFolder>& composed = composition.disc;
     if (!composed) {
         ADD_FAILURE() << "the folder makes no sheet";
         return {};
@@ -644,7 +646,7 @@ TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
     TempFolder folder;
     writeFiles(folder, {Image, audioFile("a.wav", wav(4)), audioFile("b.wav", wav(4))});
     TestHost host;
-    const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host);
+    const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host).disc;
     ASSERT_TRUE(composed);
 
     QStringList told;
@@ -663,6 +665,27 @@ TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
     told.clear();
     EXPECT_FALSE(checkDisc(composed->tracks, folder.path(), host, record(2)));
     EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav"}));
+}
+
+// A prepared single .bin is reported from its layout, in the words the check
+// uses for a folder's disc.
+TEST(DiscCheck, LayoutOfOneBinSaysItsProblemsInTheCheckWords)
+{
+    const DiscReport report = layoutReport(QStringLiteral("/cd"), QStringLiteral("game.bin"), 300,
+                                           {150, DiscReport::Blank80Sectors});
+    ASSERT_EQ(report.tracks.size(), 3);
+    EXPECT_EQ(report.tracks[1].mode, QStringLiteral("AUDIO"));
+    EXPECT_EQ(report.totalSectors, 300 + 150 + DiscReport::Blank80Sectors + 300);
+    ASSERT_EQ(report.problemsOf(2).size(), 1);
+    EXPECT_EQ(report.problemsOf(2)[0].text,
+              QStringLiteral("game.bin lasts 00:02:00 (150 sectors); a CD track must last at "
+                             "least 4 seconds (300 sectors), and burning programs refuse a "
+                             "shorter one."));
+    ASSERT_EQ(discProblems(report).size(), 1);
+    EXPECT_TRUE(discProblems(report)[0].startsWith(
+        QStringLiteral("Error: The disc lasts 80:10:00 (360,750 sectors), 00:10:00 more than an "
+                       "80-minute blank holds.")))
+        << discProblems(report)[0].toStdString();
 }
 
 } // namespace

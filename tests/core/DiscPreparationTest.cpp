@@ -51,7 +51,7 @@ TEST(DiscPreparation, WavNamesKeepTheSourceOrder)
     EXPECT_EQ(scannedOrder(folder.path("cd"), host),
               (QStringList{"02 a.wav", "03 a.n.wav", "04 a.wav"}));
     EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
-    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_TRUE(result.notices.isEmpty());
 }
 
 TEST(DiscPreparation, ProgressGoesTrackByTrackAndCancelLeavesNothing)

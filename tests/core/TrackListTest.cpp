@@ -9,11 +9,10 @@
 
 namespace {
 
-const TestHost::Notice NoImage{
-    QStringLiteral("Error: There are no iso's or raw's in this directory"), 48,
-    QStringLiteral("No Iso Found")};
-const TestHost::Notice TooMany{QStringLiteral("Error: Cue Sheet can only contain 99 tracks"), 48,
-                               QStringLiteral("Too Many Tracks")};
+const Notice NoImage{QStringLiteral("Error: There are no iso's or raw's in this directory"), 48,
+                     QStringLiteral("No Iso Found")};
+const Notice TooMany{QStringLiteral("Error: Cue Sheet can only contain 99 tracks"), 48,
+                     QStringLiteral("Too Many Tracks")};
 
 QStringList usedNames(const TrackList& tracks)
 {
@@ -67,7 +66,7 @@ TEST_P(Scan, FindsImageAndOrdersAudio)
     EXPECT_EQ(tracks.DataImageName, c.image);
     EXPECT_EQ(usedNames(tracks), c.audio);
     EXPECT_EQ(tracks.AudioCount, tracks.AudioTotal);
-    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_TRUE(tracks.notices.isEmpty());
 }
 
 const ScanCase ScanCases[] = {
@@ -122,7 +121,7 @@ TEST(TrackList, NoImageWarnsAndKeepsThePreviousList)
     ASSERT_TRUE(tracks.FillArray(withImage.path()));
 
     EXPECT_FALSE(tracks.FillArray(audioOnly.path()));
-    EXPECT_EQ(host.notices, QList<TestHost::Notice>{NoImage});
+    EXPECT_EQ(tracks.notices, QList<Notice>{NoImage});
     EXPECT_TRUE(tracks.DataImageName.isEmpty());
     EXPECT_EQ(tracks.AudioTotal, 2);
     EXPECT_EQ(usedNames(tracks), (QStringList{"a.wav", "b.wav"}));
@@ -135,13 +134,15 @@ TEST(TrackList, FolderThatCannotBeListedSaysWhy)
     TestHost host;
     TrackList tracks(host);
     EXPECT_FALSE(tracks.FillArray(folder.path("gone")));
+    QList<Notice> notices = tracks.notices;
     EXPECT_FALSE(tracks.FillArray(file));
-    const QList<TestHost::Notice> expected{
+    notices += tracks.notices;
+    const QList<Notice> expected{
         {QStringLiteral("Error: The folder %1 does not exist").arg(folder.path("gone")), 48,
          QStringLiteral("Folder Not Read")},
         {QStringLiteral("Error: %1 is not a folder").arg(file), 48,
          QStringLiteral("Folder Not Read")}};
-    EXPECT_EQ(host.notices, expected);
+    EXPECT_EQ(notices, expected);
 }
 
 struct LimitCase
@@ -176,8 +177,7 @@ TEST_P(Limit, KeepsNinetyEightNamesWavFirst)
 
     const QStringList expected = mp3s.mid(0, c.expectedMp3s) + wavs.mid(0, c.expectedWavs);
     EXPECT_EQ(usedNames(tracks), expected);
-    EXPECT_EQ(host.notices,
-              c.notice ? QList<TestHost::Notice>{TooMany} : QList<TestHost::Notice>{});
+    EXPECT_EQ(tracks.notices, c.notice ? QList<Notice>{TooMany} : QList<Notice>{});
 }
 
 const LimitCase LimitCases[] = {
@@ -202,6 +202,7 @@ TEST(TrackList, SecondScanWithFewerNamesLeavesOldSlotsUnused)
     tracks.SortTracks();
     ASSERT_TRUE(tracks.FillArray(two.path()));
     tracks.SortTracks();
+    EXPECT_TRUE(tracks.notices.isEmpty());
 
     EXPECT_EQ(tracks.AudioTotal, 2);
     EXPECT_EQ(usedNames(tracks), (QStringList{"a.mp3", "b.mp3"}));

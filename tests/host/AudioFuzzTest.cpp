@@ -526,12 +526,12 @@ TEST(CdAudioSourceFuzz, EndsWithinBounds)
     std::vector<qint16> samples(2 * 4096);
     forEachMutant(50, [&](const Original& original, const QByteArray& bytes) {
         const QString path = folder.write(QString::fromStdString(original.name), bytes);
-        QString failure;
-        const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(path, &failure);
-        if (!source) {
-            EXPECT_FALSE(failure.isEmpty());
+        Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(path);
+        if (!opened) {
+            EXPECT_FALSE(opened.reason().isEmpty());
             return;
         }
+        const std::unique_ptr<CdAudioSource> source = std::move(*opened);
         const AudioFileInfo info = probeAudioFile(path);
         // Never more than the bytes can hold at the rate the header gives.
         const double rate = info.sampleRate > 0 ? info.sampleRate : 1;

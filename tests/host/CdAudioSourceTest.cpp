@@ -26,9 +26,12 @@ struct Decoded
 Decoded decodeAll(const QString& path)
 {
     Decoded decoded;
-    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(path, &decoded.failure);
-    if (!source)
+    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(path);
+    if (!opened) {
+        decoded.failure = opened.reason();
         return decoded;
+    }
+    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
     // An odd chunk size, so that no boundary lines up with the decoder's own.
     std::vector<qint16> chunk(2 * 1001);
     for (qint64 got; (got = source->read(chunk.data(), 1001)) != 0;) {
@@ -335,9 +338,9 @@ TEST_P(CdAudioCut, WhileBeingReadFails)
     TempFolder folder;
     const QString path = folder.path(QString::fromLatin1(c.file));
     writeSine(path, c.rate, c.channels, c.bits, 4);
-    QString failure;
-    const std::unique_ptr<CdAudioSource> source = CdAudioSource::open(path, &failure);
-    ASSERT_NE(source, nullptr) << failure.toStdString();
+    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(path);
+    ASSERT_TRUE(opened) << opened.reason().toStdString();
+    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
 
     // The last second goes; the samples are the file's last bytes.
     QFile file(path);
@@ -370,12 +373,13 @@ TEST(CdAudioSource, RefusesWhatItCannotConvert)
     const QString text = folder.write("notes.wav", "not audio at all");
     const QString surround = folder.path("six.wav");
     writeSine(surround, 44100, 6, 16, 1);
-    QString failure;
-    EXPECT_EQ(CdAudioSource::open(text, &failure), nullptr);
-    EXPECT_FALSE(failure.isEmpty());
-    EXPECT_EQ(CdAudioSource::open(surround, &failure), nullptr);
-    EXPECT_TRUE(failure.contains("6 channels")) << failure.toStdString();
-    EXPECT_EQ(CdAudioSource::open(folder.path("missing.wav"), &failure), nullptr);
+    const Result<std::unique_ptr<CdAudioSource>> notAudio = CdAudioSource::open(text);
+    EXPECT_FALSE(notAudio);
+    EXPECT_FALSE(notAudio.reason().isEmpty());
+    const Result<std::unique_ptr<CdAudioSource>> six = CdAudioSource::open(surround);
+    EXPECT_FALSE(six);
+    EXPECT_TRUE(six.reason().contains("6 channels")) << six.reason().toStdString();
+    EXPECT_FALSE(CdAudioSource::open(folder.path("missing.wav")));
 }
 
 } // namespace

@@ -18,16 +18,7 @@
 class TestHost : public SystemHost
 {
 public:
-    struct Notice
-    {
-        QString text;
-        int style = 0;
-        QString title;
-        bool operator==(const Notice& other) const
-        {
-            return text == other.text && style == other.style && title == other.title;
-        }
-    };
+    using Notice = ::Notice;
 
     int ShowNotice(const QString& text, int style, const QString& title) override;
     FileDialogResult showFileDialog(const FileDialogRequest& request) override;
@@ -64,4 +55,4 @@ private:
 };
 
 // Lets GoogleTest print a notice when an expectation on it fails.
-void PrintTo(const TestHost::Notice& notice, std::ostream* os);
+void PrintTo(const Notice& notice, std::ostream* os);

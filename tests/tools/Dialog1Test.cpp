@@ -384,7 +384,7 @@ TEST_F(ConversionDialog, ShippedConverterEndToEnd)
     EXPECT_EQ(sector.left(16), QByteArray::fromHex("00ffffffffffffffffffff0000020501"));
     EXPECT_EQ(sector.mid(16, 2048), iso.mid(5 * 2048, 2048));
 
-    const std::optional<ComposedFolder> composed = composeFolder(folder.path("Out Put"), host);
+    const std::optional<ComposedFolder> composed = composeFolder(folder.path("Out Put"), host).disc;
     ASSERT_TRUE(composed);
     const QString& sheet = composed->sheet;
     EXPECT_TRUE(sheet.startsWith(

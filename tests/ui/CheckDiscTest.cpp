@@ -158,7 +158,7 @@ protected:
     void open(const std::vector<FolderFile>& files)
     {
         writeFiles(folder, QString(), files);
-        const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host);
+        const std::optional<ComposedFolder> composed = composeFolder(folder.path(), host).disc;
         ASSERT_TRUE(composed);
         report = checkDisc(composed->tracks, folder.path(), host);
         dialog = std::make_unique<DiscReportDialog>(report);
