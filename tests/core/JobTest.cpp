@@ -3,6 +3,7 @@
 #include "core/CheckJob.h"
 #include "core/PrepareJob.h"
 #include "core/TrackList.h"
+#include "tests/support/GatedHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
@@ -110,40 +111,6 @@ TEST(WorkJob, DestroyedWhileRunningCancelsAndWaits)
     EXPECT_TRUE(stopped);
 }
 
-// Audio facts read through the system, each read held at a gate until the
-// test opens it, so that a job surely still runs while the test acts.
-class GatedHost : public TestHost
-{
-public:
-    AudioFileInfo audioFileInfo(const QString& path) const override
-    {
-        ++started;
-        m_gate.acquire();
-        m_gate.release();
-        return TestHost::audioFileInfo(path);
-    }
-    void openGate() const
-    {
-        if (m_gate.available() == 0)
-            m_gate.release();
-    }
-    void closeGate() const { m_gate.tryAcquire(); }
-    bool waitUntilStarted(int count) const
-    {
-        for (int waited = 0; started < count; waited += 5) {
-            if (waited > 10000)
-                return false;
-            QThread::msleep(5);
-        }
-        return true;
-    }
-
-    mutable std::atomic<int> started{0};
-
-private:
-    mutable QSemaphore m_gate{0};
-};
-
 const TestAudio FourSeconds{TestAudio::WavPcm16, 44100, 2, 4 * 44100};
 
 class DiscJob : public ::testing::Test
@@ -158,6 +125,25 @@ protected:
         tracks.SortTracks();
     }
     void TearDown() override { host.openGate(); }
+
+    // Stops `job` while its first read waits at the gate: destroyed (the gate
+    // opens only while the destructor already waits), or cancelled and the
+    // gate opened; false when it did not end.
+    template <typename Kind> bool stopWhileReading(std::unique_ptr<Kind>& job, bool destroy)
+    {
+        if (!destroy) {
+            job->cancel();
+            host.openGate();
+            return waitForEnd(*job);
+        }
+        std::thread opener([this] {
+            QThread::msleep(100);
+            host.openGate();
+        });
+        job.reset();
+        opener.join();
+        return true;
+    }
 
     // Whatever lies in the temporary folder beside the source.
     QStringList beside() const
@@ -215,18 +201,8 @@ TEST_F(DiscJob, PrepareStoppedLeavesNoDestination)
         auto job = prepareJob();
         job->start();
         ASSERT_TRUE(host.waitUntilStarted(1));
-        if (destroy) {
-            // The gate opens only while the destructor already waits.
-            std::thread opener([this] {
-                QThread::msleep(100);
-                host.openGate();
-            });
-            job.reset();
-            opener.join();
-        } else {
-            job->cancel();
-            host.openGate();
-            ASSERT_TRUE(waitForEnd(*job));
+        ASSERT_TRUE(stopWhileReading(job, destroy));
+        if (!destroy) {
             EXPECT_EQ(job->result().outcome, PrepareResult::Cancelled)
                 << job->result().failure.toStdString();
         }
@@ -263,17 +239,8 @@ TEST_F(DiscJob, CheckStoppedEndsWithTheFileBeingRead)
         auto job = std::make_unique<CheckJob>(tracks, folder.path("game"), host);
         job->start();
         ASSERT_TRUE(host.waitUntilStarted(1));
-        if (destroy) {
-            std::thread opener([this] {
-                QThread::msleep(100);
-                host.openGate();
-            });
-            job.reset();
-            opener.join();
-        } else {
-            job->cancel();
-            host.openGate();
-            ASSERT_TRUE(waitForEnd(*job));
+        ASSERT_TRUE(stopWhileReading(job, destroy));
+        if (!destroy) {
             EXPECT_FALSE(job->result());
         }
         EXPECT_EQ(host.started, 1);

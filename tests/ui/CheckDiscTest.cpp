@@ -1,6 +1,7 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/GatedHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
@@ -363,34 +364,6 @@ TEST(ReportDialogKeys, CloseButtonEnterAndEscapeClose)
         EXPECT_FALSE(dialog.isVisible());
     }
 }
-
-// Audio reads that wait at a gate until the test opens it, so that a check is
-// surely still running while the test looks at the window; the reads
-// themselves are the system's.
-class GatedHost : public TestHost
-{
-public:
-    AudioFileInfo audioFileInfo(const QString& path) const override
-    {
-        ++started;
-        m_gate.acquire();
-        m_gate.release();
-        const AudioFileInfo info = TestHost::audioFileInfo(path);
-        ++finished;
-        return info;
-    }
-    void openGate() const
-    {
-        if (m_gate.available() == 0)
-            m_gate.release();
-    }
-
-    mutable std::atomic<int> started{0};
-    mutable std::atomic<int> finished{0};
-
-private:
-    mutable QSemaphore m_gate{0};
-};
 
 class CheckDiscMenu : public ::testing::Test
 {
