@@ -2,7 +2,6 @@
 
 #include "app/window/WindowProgram.h"
 #include "host/widgets/QtHost.h"
-#include "tools/ConversionRunner.h"
 
 int main(int argc, char* argv[])
 {
