@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
@@ -172,7 +173,9 @@ TEST_P(Conversion, LeavesOutputUnderItsNameAndInputUnderItsOwn)
     const Result<QList<RenameJournal::Entry>> journal =
         RenameJournal(RenameJournal::defaultPath()).entries();
     ASSERT_TRUE(journal) << journal.reason().toStdString();
-    EXPECT_TRUE(journal->isEmpty());
+    // The journal is the user's, which other programs' conversions share.
+    for (const RenameJournal::Entry& entry : *journal)
+        EXPECT_NE(QFileInfo(entry.ownPath), QFileInfo(input)) << entry.ownPath.toStdString();
     EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(program).canonicalPath());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
