@@ -1,9 +1,10 @@
 // Audio comes from the net, damaged as often as not. Every reader of it meets
-// seeded mutations of small sound files (flipped bits, overwritten bytes, cuts,
-// zeroed ranges, inserted and repeated pieces, header fields at their
-// extremes) and must end, never crash, and keep its results within what the
-// bytes can hold. The seed and the count make a run repeatable; a time budget
-// keeps a slow machine (or a sanitizer build) from running on for long.
+// repeatable random mutations of small sound files (flipped bits, overwritten
+// bytes, cuts, zeroed ranges, inserted and repeated pieces, header fields at
+// their extremes) and must end, never crash, and keep its results within what
+// the bytes can hold. A fixed start for the generator and a fixed count make a
+// run repeatable; a time budget keeps a slow machine (or a sanitizer build)
+// from running on for long.
 
 #include "host/audio/AudioProbe.h"
 #include "host/audio/CdAudioSource.h"
@@ -37,7 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t Seed = 0x5eed1234;
+// Where the random mutations start, so that every run makes the same ones.
+constexpr std::uint32_t FirstState = 0x5eed1234;
 // A case takes milliseconds; one that takes this long is stuck.
 constexpr auto CaseLimit = std::chrono::seconds(5);
 constexpr auto ReaderBudget = std::chrono::seconds(15);
@@ -377,10 +379,10 @@ void mutate(QByteArray& bytes, std::mt19937& random, std::string& what)
 // The field mutants, then random ones, up to `count` for each original.
 std::vector<Mutant> mutants(const Original& original, int count)
 {
-    std::uint32_t seed = Seed;
+    std::uint32_t state = FirstState;
     for (const char c : original.name)
-        seed = (seed ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    std::mt19937 random(seed);
+        state = (state ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    std::mt19937 random(state);
     std::vector<Mutant> all = fieldMutants(original);
     for (int i = static_cast<int>(all.size()); i < count; ++i) {
         Mutant mutant{"random " + std::to_string(i) + ":", original.bytes};
