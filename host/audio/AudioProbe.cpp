@@ -94,10 +94,11 @@ Mp3Length::ReadAt readerOf(const RegularFile& file)
 int decodeWhole(const RegularFile& file, const Mp3Length& length, AudioFileInfo& info)
 {
     int layer = 0;
-    QString why;
-    const std::unique_ptr<Mp3Decoder> decoder =
-        Mp3Decoder::open(file.size(), readerOf(file), length, &why);
-    if (decoder) {
+    const Result<std::unique_ptr<Mp3Decoder>> opened =
+        Mp3Decoder::open(file.size(), readerOf(file), length);
+    QString why = opened.reason();
+    if (opened) {
+        Mp3Decoder* const decoder = opened->get();
         layer = decoder->layer();
         info.sampleRate = decoder->sampleRate();
         info.channels = decoder->channels();

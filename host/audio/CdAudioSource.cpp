@@ -161,18 +161,19 @@ struct CdAudioSource::Decoding
     // to the standard error. The library it decodes with is asked directly,
     // set up as libsndfile sets it up, so that everything else stays the
     // same; it gives the length the frame walk measured.
-    bool openMp3(const Mp3Length& length, QString* why)
+    Result<void> openMp3(const Mp3Length& length)
     {
         const auto readAt = [this](std::int64_t offset, char* to, std::int64_t count) {
             return readAtForMp3(file, offset, to, count);
         };
-        mp3 = Mp3Decoder::open(file.size(), readAt, length, why);
-        if (!mp3)
-            return false;
+        Result<std::unique_ptr<Mp3Decoder>> opened = Mp3Decoder::open(file.size(), readAt, length);
+        if (!opened)
+            return Failure{opened.reason()};
+        mp3 = std::move(*opened);
         info.samplerate = mp3->sampleRate();
         info.channels = mp3->channels();
         info.frames = mp3->frames();
-        return true;
+        return {};
     }
 
     // Decodes up to `frames` frames into `into`; how many it gave, 0 at the
@@ -273,13 +274,10 @@ CdAudioSource::~CdAudioSource() = default;
 
 Result<std::unique_ptr<CdAudioSource>> CdAudioSource::open(const QString& path)
 {
-    QString why;
-    QString* const failure = &why;
     auto decoding = std::make_unique<Decoding>();
     decoding->file.setFileName(path);
     if (!decoding->file.open(QIODevice::ReadOnly)) {
-        *failure = decoding->file.errorString();
-        return Failure{why};
+        return Failure{decoding->file.errorString()};
     }
     // MP3 goes to its decoder without libsndfile, which would decode it loudly.
     QFile& file = decoding->file;
@@ -288,41 +286,37 @@ Result<std::unique_ptr<CdAudioSource>> CdAudioSource::open(const QString& path)
             return readAtForMp3(file, offset, to, count);
         });
     if (measured.verdict != Mp3Length::NotLayerThree || measured.mpegSync) {
-        if (!decoding->openMp3(measured, failure))
-            return Failure{why};
+        if (const Result<void> opened = decoding->openMp3(measured); !opened)
+            return Failure{opened.reason()};
     } else {
         // libsndfile starts reading where the file stands.
         if (!file.seek(0)) {
-            *failure = file.errorString();
-            return Failure{why};
+            return Failure{file.errorString()};
         }
         SF_VIRTUAL_IO io{lengthOf, seekTo, readInto, writeNothing, positionOf};
         decoding->sound = sf_open_virtual(&io, SFM_READ, &decoding->info, &decoding->file);
         if (!decoding->sound) {
-            *failure = QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr));
-            return Failure{why};
+            return Failure{QStringLiteral("not audio: ") + QString::fromUtf8(sf_strerror(nullptr))};
         }
         // MPEG audio behind something else: the decoder's own estimate.
         if ((decoding->info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
             sf_close(decoding->sound);
             decoding->sound = nullptr;
-            if (!decoding->openMp3(measured, failure))
-                return Failure{why};
+            if (const Result<void> opened = decoding->openMp3(measured); !opened)
+                return Failure{opened.reason()};
         }
     }
     const SF_INFO& info = decoding->info;
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
-        *failure = QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
-                       .arg(info.channels)
-                       .arg(info.samplerate);
-        return Failure{why};
+        return Failure{QStringLiteral("%1 channels at %2 Hz; only mono and stereo are converted")
+                           .arg(info.channels)
+                           .arg(info.samplerate)};
     }
     // Lower rates are a damaged header, not sound: converted, a few seconds of
     // file would fill the disc.
     if (info.samplerate < LowestRate) {
-        *failure = QStringLiteral("a rate of %1 Hz; only rates from 1,000 Hz up are converted")
-                       .arg(info.samplerate);
-        return Failure{why};
+        return Failure{QStringLiteral("a rate of %1 Hz; only rates from 1,000 Hz up are converted")
+                           .arg(info.samplerate)};
     }
     decoding->exact = !decoding->mp3 && info.samplerate == Rate && fitsSixteenBits(info.format);
     if (!decoding->mp3 && info.frames > 0 && info.frames < SF_COUNT_MAX)
@@ -335,8 +329,7 @@ Result<std::unique_ptr<CdAudioSource>> CdAudioSource::open(const QString& path)
             soxr_create(info.samplerate, Rate, static_cast<unsigned>(info.channels), &error,
                         &formats, &quality, nullptr);
         if (!decoding->resampler) {
-            *failure = QStringLiteral("resampling cannot start: ") + QString::fromUtf8(error);
-            return Failure{why};
+            return Failure{QStringLiteral("resampling cannot start: ") + QString::fromUtf8(error)};
         }
     }
     return std::unique_ptr<CdAudioSource>(new CdAudioSource(std::move(decoding)));

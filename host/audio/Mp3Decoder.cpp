@@ -63,8 +63,8 @@ Mp3Decoder::Mp3Decoder() : m_stream(std::make_unique<Stream>()) {}
 
 Mp3Decoder::~Mp3Decoder() = default;
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::open(std::int64_t fileSize, const Mp3Length::ReadAt& readAt,
-                                             const Mp3Length& length, QString* failure)
+Result<std::unique_ptr<Mp3Decoder>>
+Mp3Decoder::open(std::int64_t fileSize, const Mp3Length::ReadAt& readAt, const Mp3Length& length)
 {
     std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder);
     Stream& stream = *decoder->m_stream;
@@ -73,9 +73,8 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(std::int64_t fileSize, const Mp3Len
     int error = MPG123_OK;
     stream.handle = libraryReady() ? mpg123_new(nullptr, &error) : nullptr;
     if (!stream.handle) {
-        *failure = QStringLiteral("the MP3 decoder cannot start: ") +
-                   QString::fromUtf8(mpg123_plain_strerror(error));
-        return nullptr;
+        return Failure{QStringLiteral("the MP3 decoder cannot start: ") +
+                       QString::fromUtf8(mpg123_plain_strerror(error))};
     }
     mpg123_handle* mp3 = stream.handle;
     const bool exact = length.verdict == Mp3Length::Exact;
@@ -92,21 +91,18 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(std::int64_t fileSize, const Mp3Len
         mpg123_param(mp3, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0) != MPG123_OK ||
         mpg123_param(mp3, MPG123_ADD_FLAGS, flags, 0) != MPG123_OK ||
         mpg123_open_handle(mp3, &stream) != MPG123_OK) {
-        *failure = QStringLiteral("the MPEG audio decoder finds no stream: ") +
-                   QString::fromUtf8(mpg123_strerror(mp3));
-        return nullptr;
+        return Failure{QStringLiteral("the MPEG audio decoder finds no stream: ") +
+                       QString::fromUtf8(mpg123_strerror(mp3))};
     }
     long rate = 0;
     int channelCount = 0;
     int encoding = 0;
     if (mpg123_getformat(mp3, &rate, &channelCount, &encoding) != MPG123_OK) {
-        *failure = QStringLiteral("the MPEG audio decoder finds no stream: ") +
-                   QString::fromUtf8(mpg123_strerror(mp3));
-        return nullptr;
+        return Failure{QStringLiteral("the MPEG audio decoder finds no stream: ") +
+                       QString::fromUtf8(mpg123_strerror(mp3))};
     }
     if (encoding != MPG123_ENC_FLOAT_32) {
-        *failure = QStringLiteral("the MP3 decoder gives no floating-point samples");
-        return nullptr;
+        return Failure{QStringLiteral("the MP3 decoder gives no floating-point samples")};
     }
     // Keeps that format for the whole stream.
     mpg123_format_none(mp3);

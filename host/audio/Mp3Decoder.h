@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Result.h"
 #include "host/audio/Mp3Length.h"
 
 #include <QString>
@@ -17,9 +18,9 @@ public:
     ~Mp3Decoder();
 
     // Decodes the `fileSize` bytes `readAt` reads, which Mp3Length measured as
-    // `length`; nothing, with `failure` set, when the decoder finds no stream.
-    static std::unique_ptr<Mp3Decoder> open(std::int64_t fileSize, const Mp3Length::ReadAt& readAt,
-                                            const Mp3Length& length, QString* failure);
+    // `length`; a failure when the decoder finds no stream.
+    static Result<std::unique_ptr<Mp3Decoder>>
+    open(std::int64_t fileSize, const Mp3Length::ReadAt& readAt, const Mp3Length& length);
 
     int sampleRate() const { return m_rate; }
     int channels() const { return m_channels; }
