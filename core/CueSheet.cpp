@@ -141,6 +141,23 @@ FolderComposition composeFolder(const QString& folder, const HostServices& host)
     return result;
 }
 
+QStringList listedFiles(const TrackList& tracks, const QString& folder)
+{
+    QStringList listed{joinPath(folder, tracks.DataImageName)};
+    for (int k = 0; k < tracks.AudioTotal; ++k)
+        listed.append(joinPath(folder, tracks.AudioNames[k]));
+    return listed;
+}
+
+QString listedFileAt(const QString& path, const QStringList& listed, const HostServices& host)
+{
+    for (const QString& file : listed) {
+        if (host.sameFile(path, file))
+            return file;
+    }
+    return {};
+}
+
 QByteArray cueFileBytes(const QString& sheet)
 {
     return (sheet + LineEnd).toLocal8Bit();

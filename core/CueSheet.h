@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class HostServices;
@@ -61,6 +62,15 @@ struct FolderComposition
 
 // Scans `folder`, orders its tracks and composes their sheet.
 FolderComposition composeFolder(const QString& folder, const HostServices& host);
+
+// The files a sheet of `tracks` lists, as paths in `folder`: the image, then
+// the audio tracks.
+QStringList listedFiles(const TrackList& tracks, const QString& folder);
+
+// The one of `listed` that `path` names however it is reached (another
+// spelling, a symbolic or a hard link); empty when none. Saving a sheet there
+// would replace that file whole.
+QString listedFileAt(const QString& path, const QStringList& listed, const HostServices& host);
 
 // The bytes of a .cue file holding `sheet`: the sheet plus one more CR LF, in
 // the host's 8-bit encoding.

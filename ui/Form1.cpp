@@ -307,9 +307,7 @@ void Form1::Command2_Click()
         return;
     m_sheet = composed->sheet;
     const QString folder = currentFolder();
-    m_sheetFiles = {joinPath(folder, composed->tracks.DataImageName)};
-    for (int k = 0; k < composed->tracks.AudioTotal; ++k)
-        m_sheetFiles.append(joinPath(folder, composed->tracks.AudioNames[k]));
+    m_sheetFiles = listedFiles(composed->tracks, folder);
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
@@ -324,14 +322,13 @@ void Form1::Command1_Click()
         return;
     // Saving replaces the file whole: a file the sheet lists, however its
     // name was reached, would be lost.
-    for (const QString& listed : m_sheetFiles) {
-        if (m_host.sameFile(CommonDialog1.FileName, listed)) {
-            m_host.ShowNotice(QStringLiteral("Error: %1 is %2, which the sheet lists; it stays "
-                                             "as it is. Save the sheet under another name.")
-                                  .arg(CommonDialog1.FileName, QFileInfo(listed).fileName()),
-                              NoticeWarning, QStringLiteral("Same File"));
-            return;
-        }
+    if (const QString listed = listedFileAt(CommonDialog1.FileName, m_sheetFiles, m_host);
+        !listed.isEmpty()) {
+        m_host.ShowNotice(QStringLiteral("Error: %1 is %2, which the sheet lists; it stays "
+                                         "as it is. Save the sheet under another name.")
+                              .arg(CommonDialog1.FileName, QFileInfo(listed).fileName()),
+                          NoticeWarning, QStringLiteral("Same File"));
+        return;
     }
     if (const Noticed<void> saved = writeCueFile(m_host, CommonDialog1.FileName, m_sheet); !saved) {
         m_host.showNotices({saved.notice()});

@@ -110,14 +110,10 @@ QString refusal(const QString& output, const ComposedFolder& composed, const QSt
         return QStringLiteral("%1 is not a regular file; the sheet is saved only as one")
             .arg(output);
     }
-    QStringList listed{composed.tracks.DataImageName};
-    for (int k = 0; k < composed.tracks.AudioTotal; ++k)
-        listed.append(composed.tracks.AudioNames[k]);
-    for (const QString& name : listed) {
-        if (host.sameFile(output, joinPath(folder, name))) {
-            return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")
-                .arg(output, name);
-        }
+    const QString listed = listedFileAt(output, listedFiles(composed.tracks, folder), host);
+    if (!listed.isEmpty()) {
+        return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")
+            .arg(output, QFileInfo(listed).fileName());
     }
     return {};
 }
