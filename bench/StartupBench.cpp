@@ -4,9 +4,11 @@
 //
 // MappedBesideBare is what a user waits for: the time from starting the
 // process until its window is mapped, as another client of the X server sees
-// it (this program, on a virtual X server of its own, Xvfb), and the
-// process's peak resident memory; medians of the pairs, with the ratios, the
-// time the window program takes beyond the bare one, and the load average.
+// it (this program, on a virtual X server of its own, Xvfb), the CPU time the
+// process has used by then (which a loaded machine does not stretch as it
+// does the wall-clock time) and its peak resident memory; medians of the
+// pairs, with the ratios, the time the window program takes beyond the bare
+// one, and the highest load average seen.
 //
 // StartupBesideBare runs both offscreen, timed from the spawn to the first
 // show as the program reports it itself; started in a small folder, a folder
@@ -139,10 +141,25 @@ private:
     bool m_ready = false;
 };
 
+// CPU time all threads of `process` have run so far (Linux's scheduler
+// statistics, in nanoseconds); readable until the process is waited for.
+double cpuMilliseconds(pid_t process)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(process));
+    long long total = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return static_cast<double>(total) / 1e6;
+}
+
 struct Run
 {
     double shownMs = 0;  // from the spawn to the first show, as the program reports it
     double mappedMs = 0; // from the spawn to the window mapped, as `display` saw it
+    double cpuMs = 0;    // CPU time of all its threads until then, which the load does not stretch
     double peakMb = 0;   // peak resident set
     bool ok = false;
 };
@@ -175,6 +192,7 @@ Run runOnce(const char* program, const QString& folder, VirtualDisplay* display 
         return run;
     }
     const long long mapped = display ? display->waitForMap(10000) : 0;
+    const double cpuMs = display ? cpuMilliseconds(child) : 0;
     std::string said;
     char buffer[256];
     ssize_t got = 0;
@@ -192,6 +210,7 @@ Run runOnce(const char* program, const QString& folder, VirtualDisplay* display 
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     run.shownMs = static_cast<double>(shown - begun) / 1e6;
     run.mappedMs = static_cast<double>(mapped - begun) / 1e6;
+    run.cpuMs = cpuMs;
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && mapped >= 0;
     return run;
@@ -249,7 +268,7 @@ void MappedBesideBare(benchmark::State& state)
     // Each program once, unmeasured: the file cache and the server's fonts warm.
     runOnce(BARE_WINDOW, folder, &display);
     runOnce(program, folder, &display);
-    std::vector<double> bareMs, windowMs, bareMb, windowMb;
+    std::vector<double> bareMs, windowMs, bareCpu, windowCpu, bareMb, windowMb;
     double load = 0;
     for (auto _ : state) {
         // Which goes first alternates, so neither always finds the other's leftovers.
@@ -267,6 +286,8 @@ void MappedBesideBare(benchmark::State& state)
         state.SetIterationTime(window.mappedMs / 1000.0);
         bareMs.push_back(bare.mappedMs);
         windowMs.push_back(window.mappedMs);
+        bareCpu.push_back(bare.cpuMs);
+        windowCpu.push_back(window.cpuMs);
         bareMb.push_back(bare.peakMb);
         windowMb.push_back(window.peakMb);
         double average[1] = {0};
@@ -278,6 +299,9 @@ void MappedBesideBare(benchmark::State& state)
     state.counters["window_ms"] = window;
     state.counters["time_ratio"] = window / bare;
     state.counters["extra_ms"] = window - bare;
+    state.counters["bare_cpu_ms"] = median(bareCpu);
+    state.counters["window_cpu_ms"] = median(windowCpu);
+    state.counters["cpu_ratio"] = median(windowCpu) / median(bareCpu);
     state.counters["bare_MB"] = median(bareMb);
     state.counters["window_MB"] = median(windowMb);
     state.counters["rss_ratio"] = median(windowMb) / median(bareMb);
