@@ -439,6 +439,7 @@ CopiedDisc writeCopy(const CopyPlan& plan, const QString& work, Steps& steps)
             written.name = piece.name;
             written.type = piece.audio ? QStringLiteral("WAVE") : file.type;
             written.tracks = file.tracks;
+            written.otherLines = file.otherLines;
             copied.sheet.files.append(written);
         }
         copied.pieceSectors.append(sectors);
