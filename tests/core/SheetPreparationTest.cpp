@@ -5,12 +5,16 @@
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -247,5 +251,115 @@ const Refusal Refusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetPreparationRefused, ::testing::ValuesIn(Refusals),
                          CaseName());
+
+// Sheets as written by hand: the preparation meets repeatable random
+// mutations of one small set's sheet (numbers, modes, types and lines out of
+// place) and must end, never crash, and either refuse or make a disc whose
+// sheet reads back clean. A fixed start for the generator and a fixed count
+// make a run repeatable; a time budget bounds it on a slow machine.
+TEST(SheetPreparationFuzz, EveryMutantIsRefusedOrPrepared)
+{
+    constexpr std::uint32_t FirstState = 0x0dd5eed0;
+    constexpr int Count = 400;
+    const auto budget = std::chrono::seconds(15);
+    TempFolder folder;
+    folder.write("src/data.bin", rawDataSectors(60, 1));
+    folder.write("src/a.bin", cdAudioSectors(40, 2) + QByteArray(1000, '\1'));
+    folder.write("src/song.wav", cdAudioWav(cdAudioSectors(30, 3)));
+    const QList<QByteArray> lines = QByteArray("CATALOG 0123456789012\n"
+                                               "FILE \"data.bin\" BINARY\n"
+                                               "  TRACK 01 MODE1/2352\n"
+                                               "    INDEX 01 00:00:00\n"
+                                               "    POSTGAP 00:02:00\n"
+                                               "FILE \"a.bin\" BINARY\n"
+                                               "  TRACK 02 AUDIO\n"
+                                               "    FLAGS DCP\n"
+                                               "    INDEX 00 00:00:00\n"
+                                               "    INDEX 01 00:00:10\n"
+                                               "  TRACK 03 AUDIO\n"
+                                               "    ISRC USRC17607839\n"
+                                               "    INDEX 01 00:00:20\n"
+                                               "    INDEX 02 00:00:30\n"
+                                               "FILE \"song.wav\" WAVE\n"
+                                               "  TRACK 04 AUDIO\n"
+                                               "    PREGAP 00:02:00\n"
+                                               "    INDEX 01 00:00:00\n")
+                                        .split('\n');
+    const char* const words[] = {"00:00:00",
+                                 "00:00:59",
+                                 "00:01:00",
+                                 "99:59:74",
+                                 "00:00:74",
+                                 "01",
+                                 "00",
+                                 "02",
+                                 "99",
+                                 "MODE1/2048",
+                                 "MODE2/2336",
+                                 "AUDIO",
+                                 "CDG",
+                                 "MOTOROLA",
+                                 "WAVE",
+                                 "MP3",
+                                 "BINARY",
+                                 "INDEX 01 00:00:05",
+                                 "TRACK 05 AUDIO",
+                                 "PREGAP 00:00:01"};
+    std::mt19937 generator(FirstState);
+    // A number below `size`.
+    const auto below = [&generator](qsizetype size) {
+        return static_cast<qsizetype>(generator() % static_cast<std::uint32_t>(size));
+    };
+    TestHost host;
+    Watchdog watchdog(std::chrono::seconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    int prepared = 0;
+    int n = 0;
+    for (; n < Count && std::chrono::steady_clock::now() - start < budget; ++n) {
+        QList<QByteArray> mutant = lines;
+        for (qsizetype changes = 1 + below(3); changes > 0; --changes) {
+            const qsizetype at = below(mutant.size());
+            switch (below(4)) {
+            case 0:
+                mutant.removeAt(at);
+                break;
+            case 1:
+                mutant.insert(at, mutant[below(mutant.size())]);
+                break;
+            default: {
+                // One word of the line for another.
+                QList<QByteArray> parts = mutant[at].trimmed().split(' ');
+                parts[below(parts.size())] = words[below(std::size(words))];
+                mutant[at] = "    " + parts.join(' ');
+            }
+            }
+            if (mutant.isEmpty())
+                mutant = lines;
+        }
+        const QByteArray sheet = mutant.join("\r\n");
+        folder.write("src/game.cue", sheet);
+        const QString destination = folder.path(QStringLiteral("cd%1").arg(n));
+        watchdog.arm("preparing a mutant sheet");
+        const PrepareResult result = prepareSheet(folder.path("src/game.cue"), destination,
+                                                  PrepareOptions{n % 2 == 1}, host);
+        watchdog.disarm();
+        if (result.outcome == PrepareResult::Done) {
+            ++prepared;
+            const QByteArray written = readWhole(result.sheetPath);
+            EXPECT_TRUE(readSheet(written).findings.isEmpty()) << sheet.toStdString() << "\n=>\n"
+                                                               << written.toStdString();
+            QDir(destination).removeRecursively();
+        } else {
+            EXPECT_EQ(result.outcome, PrepareResult::Failed);
+            EXPECT_FALSE(result.failure.isEmpty()) << sheet.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(destination)) << sheet.toStdString();
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    std::printf("%d cases, %d prepared\n", n, prepared);
+    // The mutants reach both ends.
+    EXPECT_GT(prepared, 0);
+}
 
 } // namespace
