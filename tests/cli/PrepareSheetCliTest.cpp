@@ -36,7 +36,7 @@ QStringList entries(const QString& folder)
 TEST(PrepareSheetCli, PreparesTheDiscASheetDescribes)
 {
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", perTrackBins());
+    const QString sheet = writeDiscSet(folder, "src", perTrackBins());
     const QString cd = folder.path("cd");
     const CueRun files = runCue({"--prepare", cd, sheet});
     EXPECT_EQ(files.exitCode, 0) << files.err.toStdString();
@@ -80,7 +80,7 @@ TEST(PrepareSheetCli, SheetThatMakesNoDiscExitsWithOne)
 TEST(PrepareSheetCli, ChdIsTheOriginalDisc)
 {
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", singleBinTwoDataTracks());
+    const QString sheet = writeDiscSet(folder, "src", singleBinTwoDataTracks());
     QString why;
     const QString original = chdmanSha1(sheet, &why);
     if (original.isEmpty())

@@ -63,7 +63,7 @@ struct Form
 
 const Form Forms[] = {{"Files", {}}, {"SingleBin", singleBin()}};
 
-class SheetPreparation : public ::testing::TestWithParam<std::tuple<SheetSet, Form>>
+class SheetPreparation : public ::testing::TestWithParam<std::tuple<DiscSet, Form>>
 {
 };
 
@@ -73,7 +73,7 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
 {
     const auto& [set, form] = GetParam();
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", set);
+    const QString sheet = writeDiscSet(folder, "src", set);
     const auto before = folder.contents();
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), form.options, host);
@@ -109,9 +109,9 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SheetPreparation,
-                         ::testing::Combine(::testing::ValuesIn(sheetSets()),
+                         ::testing::Combine(::testing::ValuesIn(discSets()),
                                             ::testing::ValuesIn(Forms)),
-                         [](const ::testing::TestParamInfo<std::tuple<SheetSet, Form>>& row) {
+                         [](const ::testing::TestParamInfo<std::tuple<DiscSet, Form>>& row) {
                              return std::string(std::get<0>(row.param).name) +
                                     std::get<1>(row.param).name;
                          });
@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Sets, SheetPreparation,
 TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
 {
     TempFolder folder;
-    const SheetSet tracks = perTrackBins();
+    const DiscSet tracks = perTrackBins();
     TestHost host;
     ASSERT_EQ(
-        prepareSheet(writeSheetSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome,
+        prepareSheet(writeDiscSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome,
         PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("a-cd")),
               (QStringList{"Game (Track 01).bin", "Game (Track 02).wav", "Game (Track 03).wav",
@@ -133,19 +133,18 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
     EXPECT_EQ(readWhole(folder.path("a-cd/Game (Track 01).bin")),
               tracks.files.value("Game (Track 01).bin"));
     EXPECT_EQ(readWhole(folder.path("a-cd/Game (Track 02).wav")),
-              cdAudioWav(tracks.files.value("Game (Track 02).bin")));
+              cdWav(tracks.files.value("Game (Track 02).bin")));
 
-    const SheetSet motorola = motorolaAudio();
+    const DiscSet motorola = motorolaAudio();
     ASSERT_EQ(
-        prepareSheet(writeSheetSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome,
+        prepareSheet(writeDiscSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome,
         PrepareResult::Done);
     EXPECT_EQ(readWhole(folder.path("b-cd/audio.wav")),
-              cdAudioWav(swappedSamples(motorola.files.value("audio.bin"))));
+              cdWav(swappedSamples(motorola.files.value("audio.bin"))));
 
-    const SheetSet mixed = singleBinTwoDataTracks();
-    ASSERT_EQ(
-        prepareSheet(writeSheetSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome,
-        PrepareResult::Done);
+    const DiscSet mixed = singleBinTwoDataTracks();
+    ASSERT_EQ(prepareSheet(writeDiscSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome,
+              PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("c-cd")), (QStringList{"disc.bin", "disc.cue"}));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.bin")), mixed.files.value("disc.bin"));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.cue")), mixed.sheet);
@@ -158,7 +157,7 @@ TEST(SheetPreparationFiles, Mp3DeclaredBinaryBecomesCdAudio)
     if (QStandardPaths::findExecutable("lame").isEmpty())
         GTEST_SKIP() << "lame is not installed";
     TempFolder folder;
-    folder.write("src/game.iso", isoSectors(300, 1));
+    folder.write("src/game.iso", noiseIsoSectors(300, 1));
     writeSineMp3(folder.path("src/song.mp3"), 4, 1);
     folder.write("src/game.cue", "FILE \"game.iso\" BINARY\r\n"
                                  "  TRACK 01 MODE1/2048\r\n"
@@ -204,8 +203,8 @@ class SheetPreparationRefused : public ::testing::TestWithParam<Refusal>
 TEST_P(SheetPreparationRefused, BeforeAnythingIsWritten)
 {
     TempFolder folder;
-    folder.write("src/game.bin", rawDataSectors(300, 1) + QByteArray(100, '\0'));
-    folder.write("src/song.wav", cdAudioWav(cdAudioSectors(300, 2)));
+    folder.write("src/game.bin", noiseDataSectors(300, 1) + QByteArray(100, '\0'));
+    folder.write("src/song.wav", cdWav(noiseAudioSectors(300, 2)));
     folder.write("src/game.cue", GetParam().sheet);
     TestHost host;
     for (const Form& form : Forms) {
@@ -263,9 +262,9 @@ TEST(SheetPreparationFuzz, EveryMutantIsRefusedOrPrepared)
     constexpr int Count = 400;
     const auto budget = std::chrono::seconds(15);
     TempFolder folder;
-    folder.write("src/data.bin", rawDataSectors(60, 1));
-    folder.write("src/a.bin", cdAudioSectors(40, 2) + QByteArray(1000, '\1'));
-    folder.write("src/song.wav", cdAudioWav(cdAudioSectors(30, 3)));
+    folder.write("src/data.bin", noiseDataSectors(60, 1));
+    folder.write("src/a.bin", noiseAudioSectors(40, 2) + QByteArray(1000, '\1'));
+    folder.write("src/song.wav", cdWav(noiseAudioSectors(30, 3)));
     const QList<QByteArray> lines = QByteArray("CATALOG 0123456789012\n"
                                                "FILE \"data.bin\" BINARY\n"
                                                "  TRACK 01 MODE1/2352\n"
