@@ -2,7 +2,7 @@
 
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
-#include "core/LibrarySheets.h"
+#include "core/SheetCheck.h"
 #include "host/HostServices.h"
 #include "host/Paths.h"
 #include "host/files/FolderWalk.h"
@@ -132,21 +132,23 @@ DiscOutcome doneEarlier(const QString& destination, const PrepareOptions& option
         outcome.reason = QStringLiteral("%1 already exists without a CHD").arg(destination) + again;
         return outcome;
     }
-    std::optional<DiscReport> report = checkPreparedDisc(destination, sheet, host);
+    // Its own sheet, whatever the form: the check of the disc it describes.
+    Result<DiscReport> report = checkSheet(sheet, host);
     if (!report) {
-        outcome.reason =
-            QStringLiteral("%1 already exists and cannot be checked").arg(destination) + again;
+        outcome.reason = QStringLiteral("%1 already exists and its sheet cannot be read (%2)")
+                             .arg(destination, report.reason()) +
+                         again;
         return outcome;
     }
     if (hasErrors(*report)) {
         outcome.reason = QStringLiteral("%1 already exists and its check finds %2")
                              .arg(destination, worstProblem(*report)) +
                          again;
-        outcome.report = std::move(report);
+        outcome.report = std::move(*report);
         return outcome;
     }
     outcome.status = DiscOutcome::DoneEarlier;
-    outcome.report = std::move(report);
+    outcome.report = std::move(*report);
     outcome.sheetPath = sheet;
     if (options.chd)
         outcome.chdPath = joinPath(destination, (*listed)[1].constFirst());
@@ -169,10 +171,9 @@ DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
     }
     PrepareOptions once = options;
     once.force = false;
-    const PrepareResult result =
-        disc.kind == LibraryDisc::Folder
-            ? prepareDisc(disc.path, destination, once, host, progress)
-            : prepareSheetDisc(disc.path, destination, once, host, progress);
+    const PrepareResult result = disc.kind == LibraryDisc::Folder
+                                     ? prepareDisc(disc.path, destination, once, host, progress)
+                                     : prepareSheet(disc.path, destination, once, host, progress);
     outcome.notes = result.notes;
     switch (result.outcome) {
     case PrepareResult::Cancelled:
@@ -185,11 +186,16 @@ DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
         break;
     }
     outcome.report = result.report;
-    if (hasErrors(result.report)) {
+    if (result.report.tracks.isEmpty()) {
+        // A sheet's preparation leaves the check of what it wrote to its caller.
+        if (Result<DiscReport> checked = checkSheet(result.sheetPath, host))
+            outcome.report = std::move(*checked);
+    }
+    if (hasErrors(*outcome.report)) {
         // Complete, yet no disc a blank takes (longer than 80 minutes): it
         // does not stay as if it were done.
         const Result<void> removed = removeFolderTree(destination);
-        outcome.reason = worstProblem(result.report);
+        outcome.reason = worstProblem(*outcome.report);
         if (!removed)
             outcome.notes.append(removed.reason());
         return outcome;
@@ -206,13 +212,17 @@ DiscOutcome checkOne(const LibraryDisc& disc, const HostServices& host,
     DiscOutcome outcome;
     outcome.status = DiscOutcome::Unreadable;
     if (disc.kind == LibraryDisc::Sheet) {
-        std::optional<DiscReport> report = checkSheetDisc(disc.path, host);
+        std::optional<Result<DiscReport>> report = checkSheet(disc.path, host, progress);
         if (!report) {
-            outcome.reason = QStringLiteral("the sheet cannot be read yet");
+            outcome.status = DiscOutcome::Stopped;
+            return outcome;
+        }
+        if (!*report) {
+            outcome.reason = report->reason();
             return outcome;
         }
         outcome.status = DiscOutcome::Checked;
-        outcome.report = std::move(report);
+        outcome.report = std::move(**report);
         return outcome;
     }
     const FolderComposition composition = composeFolder(disc.path, host);
@@ -323,7 +333,7 @@ QString DiscOutcome::statusText() const
 
 QString DiscOutcome::lengthText() const
 {
-    if (!report)
+    if (!report || report->tracks.isEmpty())
         return {};
     const QString length = DiscReport::minutesAndSeconds(report->totalSectors);
     return report->totalKnown() ? length : QStringLiteral("at least ") + length;

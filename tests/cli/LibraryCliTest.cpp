@@ -93,7 +93,7 @@ TEST_F(LibraryCli, CheckAllNamesEveryDiscAndTheBrokenOne)
 {
     EXPECT_EQ(s_check.exitCode, 3) << s_check.err.toStdString();
     const QStringList lines = QString::fromLocal8Bit(s_check.out).split('\n');
-    ASSERT_EQ(lines.size(), 7) << s_check.out.toStdString();
+    ASSERT_EQ(lines.size(), 10) << s_check.out.toStdString();
     for (int k = 0; k < s_discs.size(); ++k)
         EXPECT_TRUE(lines[k].startsWith(s_discs[k] + ": ")) << lines[k].toStdString();
     EXPECT_EQ(lines[0], "Arcade/Mp3 Game: no problems");
@@ -101,16 +101,18 @@ TEST_F(LibraryCli, CheckAllNamesEveryDiscAndTheBrokenOne)
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Broken: Error: 02 broken.wav does not decode as audio"))
         << lines[2].toStdString();
-    EXPECT_EQ(lines[3], "Two Disc Game (Disc 1): no problems");
-    EXPECT_EQ(lines[5], "5 discs: 3 sound, 2 with problems, 0 unreadable");
-    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[3], "Sets/Per Track/Game.cue: no problems");
+    EXPECT_EQ(lines[4], "Sets/Saga/Saga (Disc 1).cue: no problems");
+    EXPECT_EQ(lines[6], "Two Disc Game (Disc 1): no problems");
+    EXPECT_EQ(lines[8], "8 discs: 6 sound, 2 with problems, 0 unreadable");
+    EXPECT_EQ(lines[9], "");
 }
 
 TEST_F(LibraryCli, PrepareAllMakesEveryOtherDiscCheckingClean)
 {
     EXPECT_EQ(s_first.exitCode, 3) << s_first.err.toStdString();
     EXPECT_TRUE(s_first.out.isEmpty());
-    EXPECT_TRUE(s_first.err.contains("5 discs: 4 done, 0 done earlier, 1 failed\n"))
+    EXPECT_TRUE(s_first.err.contains("8 discs: 7 done, 0 done earlier, 1 failed\n"))
         << s_first.err.toStdString();
     EXPECT_TRUE(s_first.err.contains("Failed Broken: 02 broken.wav cannot be converted"))
         << s_first.err.toStdString();
@@ -120,8 +122,19 @@ TEST_F(LibraryCli, PrepareAllMakesEveryOtherDiscCheckingClean)
             EXPECT_FALSE(QFileInfo::exists(out(disc)));
             continue;
         }
-        EXPECT_TRUE(QFileInfo::exists(out(disc + "/game.cue")));
-        const CueRun check = runCue({"--check", out(disc)});
+        // A folder as it was; a sheet into a folder of its own, or its
+        // folder's when it is that folder's only sheet, with its own name.
+        QString sheet = out(disc + "/game.cue");
+        if (disc.endsWith(".cue")) {
+            const QFileInfo source(disc);
+            sheet =
+                disc.startsWith("Sets/Saga/")
+                    ? out(source.path() + "/" + source.completeBaseName() + "/" + source.fileName())
+                    : out(disc);
+        }
+        ASSERT_TRUE(QFileInfo::exists(sheet)) << sheet.toStdString();
+        const CueRun check =
+            runCue({"--check", disc.endsWith(".cue") ? sheet : QFileInfo(sheet).path()});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
     }
     EXPECT_EQ(readWhole(out("Arcade/Wide Game/game.iso")),
@@ -136,7 +149,10 @@ TEST_F(LibraryCli, GameOnTwoDiscsGetsOnePlaylistInDiscOrder)
 {
     EXPECT_EQ(readWhole(out("Two Disc Game.m3u")),
               "Two Disc Game (Disc 1)/game.cue\nTwo Disc Game (Disc 2)/game.cue\n");
-    EXPECT_EQ(tree(out()).filter(".m3u"), QStringList{"Two Disc Game.m3u"});
+    // Sheets in one folder: the playlist beside the folders made for them.
+    EXPECT_EQ(readWhole(out("Sets/Saga/Saga.m3u")),
+              "Saga (Disc 1)/Saga (Disc 1).cue\nSaga (Disc 2 of 2)/Saga (Disc 2 of 2).cue\n");
+    EXPECT_EQ(tree(out()).filter(".m3u"), (QStringList{"Sets/Saga/Saga.m3u", "Two Disc Game.m3u"}));
 }
 
 TEST_F(LibraryCli, LogNamesEachDiscWithItsResultAndTime)
@@ -159,7 +175,7 @@ TEST_F(LibraryCli, LogNamesEachDiscWithItsResultAndTime)
 TEST_F(LibraryCli, SecondRunFindsTheDiscsDoneEarlierAndChangesNothing)
 {
     EXPECT_EQ(s_second.exitCode, 3) << s_second.err.toStdString();
-    EXPECT_TRUE(s_second.err.contains("5 discs: 0 done, 4 done earlier, 1 failed\n"))
+    EXPECT_TRUE(s_second.err.contains("8 discs: 0 done, 7 done earlier, 1 failed\n"))
         << s_second.err.toStdString();
     QMap<QString, QByteArray> now = s_folder->contents();
     QMap<QString, QByteArray> before = s_firstTree;

@@ -1,6 +1,7 @@
 #include "tests/support/TestLibrary.h"
 
 #include "tests/support/CdAudioFixtures.h"
+#include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -36,6 +37,21 @@ QStringList writeTestLibrary(TempFolder& folder, const QString& name)
         folder.write(game + "game.iso", image(3 + disc.toInt()));
         writeSine(folder.path(game + "02 a.wav"), 44100, 2, 16, 4);
     }
-    return {"Arcade/Mp3 Game", "Arcade/Wide Game", "Broken", "Two Disc Game (Disc 1)",
+    // Sheets others wrote: one BIN a track, and a game on two discs whose
+    // sheets share a folder.
+    writeDiscSet(folder, root + "Sets/Per Track", perTrackBins());
+    DiscSet first = singleBinTwoDataTracks();
+    first.sheetName = QStringLiteral("Saga (Disc 1).cue");
+    writeDiscSet(folder, root + "Sets/Saga", first);
+    DiscSet second = dataAfterAudio();
+    second.sheetName = QStringLiteral("Saga (Disc 2 of 2).cue");
+    writeDiscSet(folder, root + "Sets/Saga", second);
+    return {"Arcade/Mp3 Game",
+            "Arcade/Wide Game",
+            "Broken",
+            "Sets/Per Track/" + perTrackBins().sheetName,
+            "Sets/Saga/Saga (Disc 1).cue",
+            "Sets/Saga/Saga (Disc 2 of 2).cue",
+            "Two Disc Game (Disc 1)",
             "Two Disc Game (Disc 2)"};
 }

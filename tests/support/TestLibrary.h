@@ -10,6 +10,8 @@ class TempFolder;
 //   Arcade/Wide Game        an image and a 48 kHz WAV
 //   Broken                  an image and a WAV that does not decode
 //   Notes                   no disc: a text file (and a link back up, where links are made)
+//   Sets/Per Track          a sheet and one BIN a track
+//   Sets/Saga               two sheets: a game on two discs
 //   Two Disc Game (Disc 1)  an image and a WAV
 //   Two Disc Game (Disc 2)  the same
 // Returns the discs' paths in the library, in the order they are found.

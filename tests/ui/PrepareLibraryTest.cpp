@@ -121,16 +121,19 @@ TEST_F(PrepareLibraryWindow, PreparesTheLibraryThenFindsItDoneEarlier)
     child<QLineEdit>(*dialog, "txtDestination")->setText(out);
     EXPECT_GT(run(), 0);
     const QStringList first = rows(table());
-    ASSERT_EQ(first.size(), 5) << first.join('\n').toStdString();
+    ASSERT_EQ(first.size(), 8) << first.join('\n').toStdString();
     EXPECT_EQ(first[0], "Mp3 Game | folder | done");
     EXPECT_EQ(first[1], "Wide Game | folder | done");
     EXPECT_TRUE(first[2].startsWith("Broken | folder | failed: 02 broken.wav cannot be converted"))
         << first[2].toStdString();
-    EXPECT_EQ(first[3], "Two Disc Game (Disc 1) | folder | done");
-    EXPECT_EQ(first[4], "Two Disc Game (Disc 2) | folder | done");
+    EXPECT_EQ(first[3], "Game | sheet | done");
+    EXPECT_EQ(first[4], "Saga (Disc 1) | sheet | done");
+    EXPECT_EQ(first[5], "Saga (Disc 2 of 2) | sheet | done");
+    EXPECT_EQ(first[6], "Two Disc Game (Disc 1) | folder | done");
+    EXPECT_EQ(first[7], "Two Disc Game (Disc 2) | folder | done");
     EXPECT_FALSE(table().item(0, PrepareLibraryDialog::LengthColumn)->text().isEmpty());
-    EXPECT_TRUE(summary().startsWith("5 discs: 4 done, 0 done earlier, 1 failed. Playlists: "
-                                     "Two Disc Game.m3u."))
+    EXPECT_TRUE(summary().startsWith("8 discs: 7 done, 0 done earlier, 1 failed. Playlists: "
+                                     "Two Disc Game.m3u, Sets/Saga/Saga.m3u."))
         << summary().toStdString();
     EXPECT_EQ(child<QProgressBar>(*dialog, "prgProgress")->value(), 1000);
     EXPECT_TRUE(QFileInfo::exists(out + "/Two Disc Game.m3u"));
@@ -138,11 +141,12 @@ TEST_F(PrepareLibraryWindow, PreparesTheLibraryThenFindsItDoneEarlier)
 
     run();
     const QStringList second = rows(table());
-    ASSERT_EQ(second.size(), 5);
+    ASSERT_EQ(second.size(), 8);
     EXPECT_EQ(second[0], "Mp3 Game | folder | done earlier");
     EXPECT_TRUE(second[2].startsWith("Broken | folder | failed: ")) << second[2].toStdString();
-    EXPECT_EQ(second[4], "Two Disc Game (Disc 2) | folder | done earlier");
-    EXPECT_TRUE(summary().startsWith("5 discs: 0 done, 4 done earlier, 1 failed."))
+    EXPECT_EQ(second[3], "Game | sheet | done earlier");
+    EXPECT_EQ(second[7], "Two Disc Game (Disc 2) | folder | done earlier");
+    EXPECT_TRUE(summary().startsWith("8 discs: 0 done, 7 done earlier, 1 failed."))
         << summary().toStdString();
     EXPECT_TRUE(host.notices.isEmpty());
 }
@@ -156,13 +160,14 @@ TEST_F(PrepareLibraryWindow, CheckOnlyFillsTheTableWithReportsAndOpensOne)
     EXPECT_EQ(child<QPushButton>(*dialog, "cmdStart")->text(), "Check");
     run();
     const QStringList checked = rows(table());
-    ASSERT_EQ(checked.size(), 5);
+    ASSERT_EQ(checked.size(), 8);
     EXPECT_EQ(checked[0], "Mp3 Game | folder | no problems");
     EXPECT_TRUE(checked[1].startsWith("Wide Game | folder | Error: 02 a.wav is 48 kHz"))
         << checked[1].toStdString();
     EXPECT_TRUE(checked[2].startsWith("Broken | folder | Error: 02 broken.wav does not decode"))
         << checked[2].toStdString();
-    EXPECT_EQ(summary(), "5 discs: 3 sound, 2 with problems, 0 unreadable.");
+    EXPECT_EQ(checked[4], "Saga (Disc 1) | sheet | no problems");
+    EXPECT_EQ(summary(), "8 discs: 6 sound, 2 with problems, 0 unreadable.");
     EXPECT_EQ(s_folder->contents(), before);
 
     QString shown;
