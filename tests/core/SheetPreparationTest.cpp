@@ -61,6 +61,11 @@ struct Form
     PrepareOptions options;
 };
 
+void PrintTo(const Form& form, std::ostream* os)
+{
+    *os << form.name;
+}
+
 const Form Forms[] = {{"Files", {}}, {"SingleBin", singleBin()}};
 
 class SheetPreparation : public ::testing::TestWithParam<std::tuple<DiscSet, Form>>
