@@ -155,6 +155,26 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.cue")), mixed.sheet);
 }
 
+// A sheet made on Windows names files in a subfolder with backslashes; the
+// destination holds them beside its sheet.
+TEST(SheetPreparationFiles, FilesInASubfolderComeBeside)
+{
+    TempFolder folder;
+    folder.write("src/tracks/data.bin", noiseDataSectors(300, 1));
+    folder.write("src/tracks/song.bin", noiseAudioSectors(300, 2));
+    const QString sheet = folder.write("src/game.cue", "FILE \"tracks\\data.bin\" BINARY\r\n"
+                                                       "  TRACK 01 MODE1/2352\r\n"
+                                                       "    INDEX 01 00:00:00\r\n"
+                                                       "FILE \"tracks/song.bin\" BINARY\r\n"
+                                                       "  TRACK 02 AUDIO\r\n"
+                                                       "    INDEX 01 00:00:00\r\n");
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "game.cue", "song.wav"}));
+    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+}
+
 // An MP3 declared BINARY, which every burning program would take for raw
 // sound: told by its content, decoded, and written as CD audio.
 TEST(SheetPreparationFiles, Mp3DeclaredBinaryBecomesCdAudio)
