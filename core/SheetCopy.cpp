@@ -139,7 +139,7 @@ CopySource findSource(const DiscSheet& sheet, int f, const QString& folder,
     source.file = f;
     QString name = file.name;
     // Sheets made on Windows may name a file in a subfolder with backslashes.
-    if (QDir::separator() == QLatin1Char('/') && !QFileInfo::exists(joinPath(folder, name)))
+    if (QDir::separator() == QLatin1Char('/') && !host.exists(joinPath(folder, name)))
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     source.path = QDir::isAbsolutePath(name) ? name : joinPath(folder, name);
     const Result<qint64> length = host.fileLength(source.path);

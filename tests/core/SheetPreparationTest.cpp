@@ -61,6 +61,11 @@ struct Form
     PrepareOptions options;
 };
 
+void PrintTo(const Form& form, std::ostream* os)
+{
+    *os << form.name;
+}
+
 const Form Forms[] = {{"Files", {}}, {"SingleBin", singleBin()}};
 
 class SheetPreparation : public ::testing::TestWithParam<std::tuple<DiscSet, Form>>
@@ -148,6 +153,26 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
     EXPECT_EQ(entries(folder.path("c-cd")), (QStringList{"disc.bin", "disc.cue"}));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.bin")), mixed.files.value("disc.bin"));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.cue")), mixed.sheet);
+}
+
+// A sheet made on Windows names files in a subfolder with backslashes; the
+// destination holds them beside its sheet.
+TEST(SheetPreparationFiles, FilesInASubfolderComeBeside)
+{
+    TempFolder folder;
+    folder.write("src/tracks/data.bin", noiseDataSectors(300, 1));
+    folder.write("src/tracks/song.bin", noiseAudioSectors(300, 2));
+    const QString sheet = folder.write("src/game.cue", "FILE \"tracks\\data.bin\" BINARY\r\n"
+                                                       "  TRACK 01 MODE1/2352\r\n"
+                                                       "    INDEX 01 00:00:00\r\n"
+                                                       "FILE \"tracks/song.bin\" BINARY\r\n"
+                                                       "  TRACK 02 AUDIO\r\n"
+                                                       "    INDEX 01 00:00:00\r\n");
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "game.cue", "song.wav"}));
+    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
 }
 
 // An MP3 declared BINARY, which every burning program would take for raw

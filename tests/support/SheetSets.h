@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <ostream>
 
 // Small disc sets of the layouts users hold, with the sound sheet of each,
 // written into a test's folder: a few hundred sectors a track.
@@ -69,6 +70,12 @@ DiscSet dataAfterAudio();
 // MOTOROLA as BINARY, and counts a file of a sheet of several files whole to
 // its first track: it cannot judge this one.
 DiscSet motorolaAudio();
+
+// A failing test names the set, not its bytes.
+inline void PrintTo(const DiscSet& set, std::ostream* os)
+{
+    *os << set.name;
+}
 
 // Every set above but the last, which chdman reads as the sheet says: for
 // tests that take each in turn.
