@@ -13,6 +13,7 @@
 #include "ui/FolderLoader.h"
 #include "ui/MainFormFont.h"
 #include "ui/PrepareDiscDialog.h"
+#include "ui/PrepareLibraryDialog.h"
 #include "ui/frmAbout.h"
 
 #include <QAbstractItemView>
@@ -65,6 +66,12 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     mnuCheckDisc->setObjectName(QStringLiteral("mnuCheckDisc"));
     mnuPrepareDisc = mnuTools->addAction(QStringLiteral("Prepare Disc…"));
     mnuPrepareDisc->setObjectName(QStringLiteral("mnuPrepareDisc"));
+    QAction* prepareLibrary = mnuTools->addAction(QStringLiteral("Prepare Library…"));
+    prepareLibrary->setObjectName(QStringLiteral("mnuPrepareLibrary"));
+    connect(prepareLibrary, &QAction::triggered, this, [this] {
+        PrepareLibraryDialog dialog(m_host, currentFolder(), this);
+        dialog.exec();
+    });
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

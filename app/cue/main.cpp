@@ -1,7 +1,9 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
 #include "app/CommandLine.h"
+#include "app/cue/LibraryCommand.h"
 #include "app/cue/PrepareCommand.h"
+#include "app/cue/SheetCommands.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/PellidorVersion.h"
@@ -28,10 +30,18 @@ enum ExitCode
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check FOLDER\n"
-                          "       pellidor-cue --prepare DEST FOLDER"
-                          " [--single-bin] [--chd] [--force]";
+                          "       pellidor-cue --check SHEET.cue\n"
+                          "       pellidor-cue --repair SHEET.cue [-o FILE]\n"
+                          "       pellidor-cue --prepare DEST FOLDER|SHEET.cue"
+                          " [--single-bin] [--chd] [--force]\n"
+                          "       pellidor-cue --check-all LIBRARY [--jobs N]\n"
+                          "       pellidor-cue --prepare-all DEST_ROOT LIBRARY"
+                          " [--single-bin] [--chd] [--jobs N]";
+const char* const LibraryUsage =
+    "Usage: pellidor-cue --check-all LIBRARY [--jobs N]\n"
+    "       pellidor-cue --prepare-all DEST_ROOT LIBRARY [--single-bin] [--chd] [--jobs N]";
 const char* const PrepareUsage =
-    "Usage: pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
+    "Usage: pellidor-cue --prepare DEST FOLDER|SHEET.cue [--single-bin] [--chd] [--force]";
 
 QString helpText()
 {
@@ -47,6 +57,19 @@ each track's type, mode and length, the total length against 74- and
 4 seconds, images that are not whole sectors, a disc too long, audio files
 the sheet leaves out...).
 
+With --check SHEET.cue it reports instead on the disc a cue sheet that any
+program wrote describes, in the same form, each problem with its line: files
+missing (or named in another letter case), file types and track modes that do
+not fit the content, indexes out of order or past their file, tracks without
+INDEX 01, and text that some burning program misreads or refuses.
+
+With --repair it writes the sheet mended to standard output (or to FILE,
+which may be the sheet itself), every mend with its line on standard error:
+names that differ only in letter case, a missing file when exactly one
+unlisted file of its kind fits, file types that contradict the content, and
+the text written in the form every burning program reads. Indexes never
+move. Exit status 3 when problems remain (listed), 0 when none do.
+
 With --prepare it writes into the new folder DEST a disc every burning
 program reads, leaving FOLDER as it is: the data image copied, every audio
 track (WAV of any format, MP3, FLAC, Ogg, AIFF) converted to a 44.1 kHz
@@ -57,32 +80,100 @@ disc check's errors and warnings on DEST follow. --force replaces an existing
 DEST: everything in DEST is removed once the new one is complete (a DEST with
 another file system mounted inside is refused).
 
+With --prepare DEST SHEET.cue it prepares the disc a cue sheet describes,
+whoever wrote it: data tracks copied as they are, audio (raw or encoded, told
+by its content) as CD-audio WAV, and a sheet of the same name with the same
+table of contents in the one plain form every program reads.
+
+With --check-all it checks every disc under LIBRARY (each folder of an image
+and its audio, each cue sheet; subfolders too, symbolic links not followed)
+and writes one line a disc, then how many are sound. With --prepare-all it
+prepares each of them as --prepare does into DEST_ROOT, under its path in
+LIBRARY, N at once; a disc whose folder is already there and checks clean is
+done earlier and left as it is, so a stopped run goes on when started again.
+A game on several discs, named with (Disc 1), (Disc 2)..., gets a .m3u playlist. The
+run's log is DEST_ROOT/pellidor-library.log.
+
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
               FILE must be a regular file or not exist yet, and none the sheet lists
-  --check     report on the disc instead of writing its sheet
+  --check     report on the disc instead of writing its sheet (FOLDER or SHEET.cue)
+  --repair    write SHEET.cue mended (with -o: save it as FILE)
   --prepare DEST   write the converted disc into the new folder DEST
   --single-bin     with --prepare: one .bin for all tracks and its sheet
   --chd            with --prepare: also a CHD made and verified by chdman
   --force          with --prepare: replace an existing DEST once the new one is
                    complete, removing everything in it
+  --check-all      check every disc under LIBRARY
+  --prepare-all    prepare every disc under LIBRARY into DEST_ROOT
+  --jobs N         with --check-all or --prepare-all: discs worked on at once
+                   (default: one a processor core)
   --help      show this text
   --version   show the version
 
 Exit status: 0 when done (with --check: nothing is wrong; information alone
-is not wrong), 1 when no sheet can be made or it cannot be written (with
+is not wrong), 1 when no sheet can be made, read or written (with
 --prepare: when DEST could not be made), 2 for wrong usage, 3 when --check
 found errors or warnings (with --prepare: DEST was made, and its check found
-them).
+them; with --check-all: some disc has problems or cannot be read; with
+--prepare-all: some disc failed, or with 1 nothing could be done).
 )");
 }
 
 // What is wrong, then the usage of the form the user reached for.
-int wrongUsage(const QString& why, bool preparing)
+int wrongUsage(const QString& why, bool preparing, bool library = false)
 {
     ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
-    ConsoleHost::writeStandardError(QString::fromLatin1(preparing ? PrepareUsage : Usage));
+    ConsoleHost::writeStandardError(QString::fromLatin1(library     ? LibraryUsage
+                                                        : preparing ? PrepareUsage
+                                                                    : Usage));
     return WrongUsage;
+}
+
+// --check-all and --prepare-all, their options read.
+int runLibraryForm(const QCommandLineParser& parser, const QCommandLineOption& checkAll,
+                   const QCommandLineOption& prepareAll, const QCommandLineOption& jobsOption,
+                   const QList<QCommandLineOption>& others)
+{
+    const bool preparing = parser.isSet(prepareAll);
+    if (parser.isSet(checkAll) && preparing)
+        return wrongUsage(QStringLiteral("give either --check-all or --prepare-all"), false, true);
+    const QCommandLineOption& mode = preparing ? prepareAll : checkAll;
+    const QString name = mode.names().constFirst();
+    if (timesGiven(parser, mode) > 1)
+        return wrongUsage(QStringLiteral("--%1 given twice").arg(name), false, true);
+    for (const QCommandLineOption& other : others) {
+        if (parser.isSet(other)) {
+            const QString otherName = other.names().constFirst();
+            return wrongUsage(QStringLiteral("%1%2 does not go with --%3")
+                                  .arg(otherName.size() == 1 ? "-" : "--", otherName, name),
+                              false, true);
+        }
+    }
+    int jobs = 0;
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || jobs < 1 || timesGiven(parser, jobsOption) > 1)
+            return wrongUsage(QStringLiteral("--jobs needs one whole number of 1 or more"), false,
+                              true);
+    }
+    const QStringList folders = parser.positionalArguments();
+    const qsizetype wanted = preparing ? 2 : 1;
+    if (folders.size() < wanted) {
+        return wrongUsage(preparing && folders.isEmpty()
+                              ? QStringLiteral("--prepare-all needs a destination folder")
+                              : QStringLiteral("no library folder given"),
+                          false, true);
+    }
+    if (folders.size() > wanted)
+        return wrongUsage(QStringLiteral("only one library folder can be given"), false, true);
+    if (!preparing)
+        return runCheckAllCommand(folders[0], jobs);
+    PrepareOptions options;
+    options.singleBin = parser.isSet(QStringLiteral("single-bin"));
+    options.chd = parser.isSet(QStringLiteral("chd"));
+    return runPrepareAllCommand(folders[0], folders[1], options, jobs);
 }
 
 // Writes to standard output; a failure (a full disk) is said on
@@ -134,6 +225,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption checkOption(QStringLiteral("check"));
+    const QCommandLineOption repairOption(QStringLiteral("repair"));
     // A flag, with DEST the first of the two folders: a value would take the
     // next argument whatever it is, even --single-bin.
     const QCommandLineOption prepareOption(QStringLiteral("prepare"));
@@ -142,8 +234,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption forceOption(QStringLiteral("force"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({outputOption, checkOption, prepareOption, singleBinOption, chdOption,
-                       forceOption, helpOption, versionOption});
+    const QCommandLineOption checkAllOption(QStringLiteral("check-all"));
+    const QCommandLineOption prepareAllOption(QStringLiteral("prepare-all"));
+    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
+    parser.addOptions({outputOption, checkOption, repairOption, prepareOption, singleBinOption,
+                       chdOption, forceOption, helpOption, versionOption, checkAllOption,
+                       prepareAllOption, jobsOption});
 
     const std::optional<QString> unreadable = readArguments(parser, args);
     const bool preparing =
@@ -155,14 +251,27 @@ int main(int argc, char* argv[])
             QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
         return writeOut(version.toLocal8Bit()) ? Made : NotMade;
     }
+    const bool library = unreadable
+                             ? args.contains(QLatin1String("--check-all")) ||
+                                   args.contains(QLatin1String("--prepare-all"))
+                             : parser.isSet(checkAllOption) || parser.isSet(prepareAllOption);
     if (unreadable)
-        return wrongUsage(*unreadable, preparing);
+        return wrongUsage(*unreadable, preparing, library);
+    if (library) {
+        QList<QCommandLineOption> others{outputOption, checkOption, repairOption, prepareOption,
+                                         forceOption};
+        if (parser.isSet(checkAllOption))
+            others += {singleBinOption, chdOption};
+        return runLibraryForm(parser, checkAllOption, prepareAllOption, jobsOption, others);
+    }
+    if (parser.isSet(jobsOption))
+        return wrongUsage(QStringLiteral("--jobs goes with --check-all or --prepare-all"), false);
 
     const QStringList folders = parser.positionalArguments();
     if (preparing) {
         if (timesGiven(parser, prepareOption) > 1)
             return wrongUsage(QStringLiteral("--prepare given twice"), true);
-        if (parser.isSet(checkOption) || parser.isSet(outputOption))
+        if (parser.isSet(checkOption) || parser.isSet(outputOption) || parser.isSet(repairOption))
             return wrongUsage(QStringLiteral("--prepare writes a folder; leave out --check and -o"),
                               true);
         if (folders.isEmpty())
@@ -192,6 +301,13 @@ int main(int argc, char* argv[])
             return wrongUsage(QStringLiteral("-o needs a file name"), false);
     }
     const bool check = parser.isSet(checkOption);
+    if (parser.isSet(repairOption)) {
+        if (check)
+            return wrongUsage(QStringLiteral("--repair and --check go apart"), false);
+        if (folders.size() != 1 || !namesSheet(folders.constFirst()))
+            return wrongUsage(QStringLiteral("--repair needs one cue sheet"), false);
+        return runSheetRepair(folders.constFirst(), output);
+    }
     if (folders.isEmpty())
         return wrongUsage(QStringLiteral("no folder given"), false);
     if (folders.size() > 1)
@@ -199,6 +315,8 @@ int main(int argc, char* argv[])
     const QString folder = folders.constFirst();
     if (check && output)
         return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"), false);
+    if (check && namesSheet(folder))
+        return runSheetCheck(folder);
 
     ConsoleHost host;
     const QString current = QDir::toNativeSeparators(QDir(folder).absolutePath());

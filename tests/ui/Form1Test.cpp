@@ -141,7 +141,7 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(menus[1]->iconText(), QStringLiteral("Tools"));
     EXPECT_EQ(child<QMenu>("mnuFile")->actions(), QList<QAction*>{child<QAction>("mnuExit")});
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
-    ASSERT_EQ(tools.size(), 4);
+    ASSERT_EQ(tools.size(), 5);
     EXPECT_EQ(tools[0]->objectName(), QStringLiteral("mnuIso2Raw"));
     EXPECT_EQ(tools[0]->text(), QStringLiteral("Iso2Raw"));
     EXPECT_EQ(tools[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
@@ -154,6 +154,8 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(tools[3]->objectName(), QStringLiteral("mnuPrepareDisc"));
     EXPECT_EQ(tools[3]->text(), QStringLiteral("Prepare Disc…"));
     EXPECT_EQ(tools[3]->shortcut(), Form1::prepareDiscShortcut());
+    EXPECT_EQ(tools[4]->objectName(), QStringLiteral("mnuPrepareLibrary"));
+    EXPECT_EQ(tools[4]->text(), QStringLiteral("Prepare Library…"));
 
     // No two entries share a shortcut.
     QList<QKeySequence> taken;
