@@ -308,7 +308,7 @@ private:
             const Placement& last = places.constLast();
             const qint64 rest = std::max<qint64>(bytes - last.offset, 0);
             fileSectors = last.first + roundedUp(rest, last.size);
-            if (rest % last.size != 0 && bytes > 0) {
+            if (rest % last.size != 0 && bytes > 0 && typeFits) {
                 add(DiscReport::Error, firstTrack, file.line,
                     notWholeSectorsText(file.name, bytes, last.size, rest % last.size));
             }

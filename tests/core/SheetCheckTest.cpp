@@ -254,6 +254,17 @@ TEST(SheetCheck, ProgressNamesEachFileAndStops)
     EXPECT_FALSE(stopped);
 }
 
+// The header a WAV listed as BINARY brings is not a second fault.
+TEST(SheetCheck, ATypeThatDoesNotFitIsOneProblem)
+{
+    TempFolder folder;
+    const SheetSet set = writeIsoWaveSet(folder);
+    folder.write(set.sheetName, QByteArray(set.sheet).replace("WAVE", "BINARY"));
+    const DiscReport report = checked(folder, set.sheetName);
+    ASSERT_EQ(report.problems.size(), 1) << problemsText(report);
+    EXPECT_EQ(report.problems[0].line, 5);
+}
+
 TEST(SheetCheck, AMissingSheetIsNoReport)
 {
     TempFolder folder;
