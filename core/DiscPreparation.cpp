@@ -2,90 +2,18 @@
 
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
+#include "core/PreparationParts.h"
+#include "core/SheetCopy.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
-#include "host/audio/CdAudioSource.h"
-#include "host/audio/WavHeader.h"
-#include "host/files/FileCopy.h"
 #include "host/files/StagedFolder.h"
-#include "host/process/ProgramRun.h"
-#include "iso2raw/src/cd_sector.hpp"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <numeric>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 
-constexpr qint64 FramesPerSector = CdAudio::FramesPerSector;
-constexpr qint64 RawSectorBytes = CdAudio::SectorBytes;
-// 99:59:74 is the last time code a CD has, and the first track starts at
-// 00:02:00, so the last sector a disc can address is 449,849 (the converter's
-// limit too): past it, tracks have no address a player can find. It also keeps
-// every WAV far below the 4 GiB its header can declare.
-constexpr qint64 AddressableSectors = qint64{iso2raw::kMaxLba} + 1;
-// The longest audio track taken: what an 80-minute blank holds. Its length
-// comes from a header's rate and frame count, and one claiming more is as good
-// as always broken (20 KB of sound said to be 1 Hz would last 83 minutes).
-constexpr qint64 LongestAudioSectors = DiscReport::Blank80Sectors;
-
-// Unwinds a preparation; the staged folder's destructor removes what was written.
-struct Stopped
-{
-    PrepareResult::Outcome outcome;
-    QString failure;
-};
-
-[[noreturn]] void fail(const QString& why)
-{
-    throw Stopped{PrepareResult::Failed, why};
-}
-
-class Steps
-{
-public:
-    Steps(const PrepareProgressCallback& callback, int steps) : m_callback(callback), m_steps(steps)
-    {}
-
-    void begin(int step, const QString& name)
-    {
-        m_step = step;
-        m_name = name;
-        report(0);
-    }
-
-    void report(double fraction)
-    {
-        if (m_callback && !m_callback({m_step, m_steps, m_name, fraction}))
-            throw Stopped{PrepareResult::Cancelled, {}};
-    }
-
-    // For the host's callbacks, which answer rather than throw.
-    bool keepGoing(double fraction)
-    {
-        return !m_callback || m_callback({m_step, m_steps, m_name, fraction});
-    }
-
-private:
-    const PrepareProgressCallback& m_callback;
-    int m_steps;
-    int m_step = 0;
-    QString m_name;
-};
-
-// Progress as a fraction; an empty whole counts as done.
-double ratio(qint64 done, qint64 total)
-{
-    return total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0;
-}
+using namespace preparation;
 
 QString baseName(const QString& name)
 {
@@ -114,252 +42,41 @@ QStringList wavNames(const TrackList& tracks)
     return names;
 }
 
-QString absoluteClean(const QString& path)
+// The disc Generate Cue's sheet describes: the image, its 2-second postgap,
+// the 2-second pregap before the first audio track and the audio files.
+DiscSheet folderDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-QString lengthText(qint64 sectors)
-{
-    return QStringLiteral("%1 (%2)").arg(DiscReport::sectorTime(sectors),
-                                         DiscReport::sectorCount(sectors));
-}
-
-QString addressableText()
-{
-    return QStringLiteral("the %1 a CD can address").arg(lengthText(AddressableSectors));
-}
-
-QString longestAudioText()
-{
-    return QStringLiteral("the %1 of an 80-minute blank, the most an audio track may last")
-        .arg(lengthText(LongestAudioSectors));
-}
-
-// Why a track cannot go on the disc: alone too long, or ending past the last address.
-[[noreturn]] void failTooLong(const QString& name, qint64 sectors, qint64 end)
-{
-    if (sectors > AddressableSectors) {
-        fail(QStringLiteral("%1 lasts %2, longer than %3")
-                 .arg(name, lengthText(sectors), addressableText()));
-    }
-    fail(QStringLiteral("%1 lasts %2 and would end the disc at %3, past %4")
-             .arg(name, lengthText(sectors), lengthText(end), addressableText()));
-}
-
-// The disc as measured before anything is written.
-struct DiscPlan
-{
-    int sectorSize = 0;
-    qint64 dataSectors = 0;
-    QList<qint64> audioSectors; // 0 where only decoding tells the length
-};
-
-// The sectors of CD audio a track becomes, rounded as the conversion rounds;
-// 0 when the host cannot tell its length without decoding it.
-qint64 audioSectorsOf(const AudioFileInfo& info)
-{
-    if (info.container == AudioFileInfo::Unreadable || info.container == AudioFileInfo::NotAudio ||
-        info.sampleRate <= 0 || info.frames <= 0)
-        return 0;
-    const double frames =
-        std::round(static_cast<double>(info.frames) * CdAudio::Rate / info.sampleRate);
-    // Far past any disc, and still a number a qint64 holds.
-    return static_cast<qint64>(std::min(std::ceil(frames / FramesPerSector), 1e15));
-}
-
-// Every length a disc of `tracks` needs, from the host's facts alone, so that
-// a disc no CD can hold, or a copy cut off, is refused before anything is
-// written.
-DiscPlan planDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
-{
-    DiscPlan plan;
+    DiscSheet disc;
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const Result<qint64> length = host.fileLength(imagePath);
     if (!length)
         fail(QStringLiteral("cannot read the data image %1").arg(imagePath));
-    if (*length == 0)
-        fail(QStringLiteral("%1 is empty (0 bytes)").arg(tracks.DataImageName));
-    plan.sectorSize =
+    SheetTrack data;
+    data.number = 1;
+    data.sectorSize =
         dataSectorSize(*length, host.readFileStart(imagePath, cdSyncPattern().size()));
-    if (*length % plan.sectorSize != 0) {
-        fail(QStringLiteral("%1 is not a whole number of %2-byte sectors")
-                 .arg(tracks.DataImageName)
-                 .arg(plan.sectorSize));
-    }
-    plan.dataSectors = *length / plan.sectorSize;
-    qint64 end = plan.dataSectors + DiscReport::GapSectors;
-    if (end > AddressableSectors)
-        failTooLong(tracks.DataImageName, plan.dataSectors, end);
-    if (tracks.AudioTotal > 0)
-        end += DiscReport::GapSectors;
+    data.mode = dataTrackMode(data.sectorSize);
+    data.indexes = {SheetIndex{1, 0, 0}};
+    data.postgap = DiscReport::GapSectors;
+    SheetFile image;
+    image.name = tracks.DataImageName;
+    image.type = dataFileType();
+    image.tracks = {data};
+    disc.files.append(image);
     for (int k = 0; k < tracks.AudioTotal; ++k) {
-        const QString& name = tracks.AudioNames[k];
-        const AudioFileInfo info = host.audioFileInfo(joinPath(folder, name));
-        // libsndfile reads such a copy to its end quietly, as a shorter track.
-        if (info.container == AudioFileInfo::Wav &&
-            info.declaredDataBytes > info.presentDataBytes) {
-            fail(QStringLiteral("%1 is cut off: its header announces %2 bytes of sound, but the "
-                                "file holds only %3 of them")
-                     .arg(name, DiscReport::grouped(info.declaredDataBytes),
-                          DiscReport::grouped(info.presentDataBytes)));
-        }
-        const qint64 sectors = audioSectorsOf(info);
-        if (sectors > LongestAudioSectors) {
-            fail(QStringLiteral("%1 lasts %2, longer than %3")
-                     .arg(name, lengthText(sectors), longestAudioText()));
-        }
-        end += sectors;
-        if (end > AddressableSectors)
-            failTooLong(name, sectors, end);
-        plan.audioSectors.append(sectors);
+        SheetTrack audio;
+        audio.number = k + 2;
+        audio.mode = audioTrackMode();
+        audio.sectorSize = RawSectorBytes;
+        audio.indexes = {SheetIndex{1, 0, 0}};
+        audio.pregap = k == 0 ? DiscReport::GapSectors : 0;
+        SheetFile file;
+        file.name = tracks.AudioNames[k];
+        file.type = audioFileType(file.name);
+        file.tracks = {audio};
+        disc.files.append(file);
     }
-    return plan;
-}
-
-// The header of a CD-audio WAV; its sizes are 32 bits, so a larger one is
-// refused rather than declared wrapped.
-QByteArray cdWavHeader(const QString& target, qint64 dataBytes)
-{
-    if (dataBytes < 0 ||
-        dataBytes > qint64{std::numeric_limits<quint32>::max()} - (WavHeaderBytes - 8)) {
-        fail(QStringLiteral("%1 would hold %2 bytes of sound, more than a WAV file can declare")
-                 .arg(target, DiscReport::grouped(dataBytes)));
-    }
-    const std::string header =
-        wavHeader(CdAudio::Rate, CdAudio::Channels, static_cast<quint32>(dataBytes));
-    return QByteArray(header.data(), static_cast<qsizetype>(header.size()));
-}
-
-void writeAll(QFile& file, const char* bytes, qint64 count)
-{
-    if (file.write(bytes, count) != count)
-        fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
-}
-
-// Appends the track's CD audio to `out`, padded with silence to whole sectors;
-// returns its length in sectors. Refuses to go past `room` sectors: the
-// longest audio track, or less where the disc would end past its last address.
-qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
-                   Steps& steps)
-{
-    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(sourcePath);
-    if (!opened)
-        fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, opened.reason()));
-    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
-
-    constexpr qint64 Chunk = 32 * FramesPerSector;
-    std::vector<qint16> samples(static_cast<std::size_t>(Chunk * 2));
-    qint64 frames = 0;
-    for (;;) {
-        const qint64 got = source->read(samples.data(), Chunk);
-        if (got < 0)
-            fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, source->failure()));
-        if (got == 0)
-            break;
-        // The length measured before may be short of the decoded one, or the
-        // file may have changed since.
-        if (frames + got > room * FramesPerSector) {
-            if (room >= LongestAudioSectors)
-                fail(QStringLiteral("%1 runs longer than %2").arg(name, longestAudioText()));
-            fail(QStringLiteral("%1 runs longer than the %2 left for it within %3")
-                     .arg(name, lengthText(room), addressableText()));
-        }
-        for (qint64 i = 0; i < got * 2; ++i)
-            samples[static_cast<std::size_t>(i)] =
-                qToLittleEndian(samples[static_cast<std::size_t>(i)]);
-        writeAll(out, reinterpret_cast<const char*>(samples.data()), got * 4);
-        frames += got;
-        const qint64 total = source->sourceFrames();
-        steps.report(total > 0 ? ratio(source->sourceFramesRead(), total) : 0);
-    }
-    if (frames == 0)
-        fail(QStringLiteral("%1 holds no audio").arg(name));
-    const qint64 sectors = (frames + FramesPerSector - 1) / FramesPerSector;
-    const QByteArray silence((sectors * FramesPerSector - frames) * 4, '\0');
-    writeAll(out, silence.constData(), silence.size());
-    steps.report(1);
-    return sectors;
-}
-
-qint64 writeWav(const QString& sourcePath, const QString& name, qint64 room, const QString& target,
-                Steps& steps)
-{
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail(QStringLiteral("cannot make %1: %2").arg(target, out.errorString()));
-    writeAll(out, cdWavHeader(target, 0).constData(), WavHeaderBytes);
-    const qint64 sectors = appendAudio(sourcePath, name, room, out, steps);
-    // The lengths are known only now.
-    const QByteArray header = cdWavHeader(target, sectors * RawSectorBytes);
-    if (!out.seek(0))
-        fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    writeAll(out, header.constData(), header.size());
-    if (!out.flush())
-        fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    return sectors;
-}
-
-// Appends the data image as raw sectors: a 2,048-byte image through the
-// converter's own sector encoder, a raw one as it is: the `sectors` measured
-// before, or a failure.
-void appendData(const QString& imagePath, int sectorSize, qint64 sectors, QFile& out, Steps& steps)
-{
-    QFile in(imagePath);
-    if (!in.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1: %2").arg(imagePath, in.errorString()));
-    if (in.size() != sectors * sectorSize)
-        fail(QStringLiteral("%1 changed while the disc was being prepared").arg(imagePath));
-    constexpr qint64 Batch = 512;
-    std::vector<char> input(static_cast<std::size_t>(Batch * sectorSize));
-    std::vector<std::uint8_t> output(static_cast<std::size_t>(Batch * RawSectorBytes));
-    for (qint64 at = 0; at < sectors; at += Batch) {
-        const qint64 count = std::min(Batch, sectors - at);
-        const qint64 bytes = count * sectorSize;
-        if (in.read(input.data(), bytes) != bytes)
-            fail(QStringLiteral("cannot read %1: %2").arg(imagePath, in.errorString()));
-        if (sectorSize == RawSectorBytes) {
-            writeAll(out, input.data(), bytes);
-        } else {
-            for (qint64 i = 0; i < count; ++i) {
-                const qint64 lba = at + i;
-                if (lba > static_cast<qint64>(iso2raw::kMaxLba))
-                    fail(QStringLiteral("%1 is longer than a CD can address").arg(imagePath));
-                iso2raw::encodeSector(
-                    static_cast<std::uint32_t>(lba),
-                    reinterpret_cast<const std::uint8_t*>(input.data()) + i * sectorSize,
-                    iso2raw::SectorMode::Mode1, output.data() + i * RawSectorBytes);
-            }
-            writeAll(out, reinterpret_cast<const char*>(output.data()), count * RawSectorBytes);
-        }
-        steps.report(ratio(at + count, sectors));
-    }
-}
-
-void runChdman(const QString& chdman, const QStringList& arguments, const QString& folder,
-               Steps& steps, double fraction)
-{
-    const Result<ProgramRun> run =
-        runProgram(chdman, arguments, folder, [&] { return steps.keepGoing(fraction); });
-    if (!run)
-        fail(QStringLiteral("chdman could not start (%1)").arg(run.reason()));
-    if (run->cancelled)
-        throw Stopped{PrepareResult::Cancelled, {}};
-    if (run->exitCode != 0) {
-        // Its last line says why; the rest is progress.
-        const QList<QByteArray> lines = run->output.trimmed().split('\n');
-        fail(QStringLiteral("chdman %1 failed: %2")
-                 .arg(arguments.constFirst(),
-                      QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.constLast())
-                          .trimmed()));
-    }
-}
-
-void saveSheet(HostServices& host, const QString& path, const QString& sheet)
-{
-    const Result<void> saved = host.saveFile(path, cueFileBytes(sheet));
-    if (!saved)
-        fail(QStringLiteral("cannot save %1: %2").arg(path, saved.reason()));
+    return disc;
 }
 
 // Writes into `staged`, which knows the destination.
@@ -370,14 +87,9 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
 {
     QString chdman;
     if (options.chd) {
-        chdman = findProgram(QStringLiteral("chdman"));
-        if (chdman.isEmpty()) {
-            const QString text = QStringLiteral(
-                "Error: chdman was not found on the PATH, so no CHD can be made. Install MAME's "
-                "tools (the mame-tools package on Debian and Ubuntu), or leave out the CHD.");
-            notices.append({text, NoticeWarning, QStringLiteral("Chdman Not Found")});
+        chdman = findChdman(notices);
+        if (chdman.isEmpty())
             fail(QStringLiteral("chdman was not found on the PATH"));
-        }
     }
     if (const Result<void> allowed = staged.check(options.force); !allowed)
         fail(allowed.reason());
@@ -387,90 +99,44 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
     }
 
-    const QString imagePath = joinPath(folder, tracks.DataImageName);
-    const DiscPlan plan = planDisc(tracks, folder, host);
+    const QString base = baseName(tracks.DataImageName);
+    const QString sheetName = base + QStringLiteral(".cue");
+    CopyRules rules;
+    rules.singleBin = options.singleBin;
+    rules.binName = base + QStringLiteral(".bin");
+    rules.rawData = true;
+    rules.names = QStringList{tracks.DataImageName} + wavNames(tracks);
+    const CopyPlan plan = planCopy(folderDisc(tracks, folder, host), folder, host, rules);
 
     if (const Result<void> made = staged.create(); !made)
         fail(made.reason());
     const QString work = staged.path();
-    const QString base = baseName(tracks.DataImageName);
-    const QString sheetName = base + QStringLiteral(".cue");
     Steps steps(progress, 1 + tracks.AudioTotal + (options.chd ? 1 : 0));
-
-    const qint64 dataSectors = plan.dataSectors;
-    QList<qint64> audioSectors;
-    // Each track gets what the disc has left once the tracks after it have
-    // their measured lengths.
-    qint64 used =
-        dataSectors + DiscReport::GapSectors + (tracks.AudioTotal > 0 ? DiscReport::GapSectors : 0);
-    qint64 later = std::accumulate(plan.audioSectors.begin(), plan.audioSectors.end(), qint64{0});
-    const auto room = [&](int k) {
-        later -= plan.audioSectors[k];
-        return std::min(LongestAudioSectors, AddressableSectors - used - later);
-    };
+    const CopiedDisc copied = writeCopy(plan, work, steps);
+    const qint64 dataSectors = copied.pieceSectors.constFirst();
+    const QList<qint64> audioSectors = copied.pieceSectors.mid(1);
     if (options.singleBin) {
-        const QString binName = base + QStringLiteral(".bin");
-        QFile out(joinPath(work, binName));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            fail(QStringLiteral("cannot make %1: %2").arg(out.fileName(), out.errorString()));
-        steps.begin(1, tracks.DataImageName);
-        appendData(imagePath, plan.sectorSize, dataSectors, out, steps);
-        for (int k = 0; k < tracks.AudioTotal; ++k) {
-            const QString& name = tracks.AudioNames[k];
-            steps.begin(k + 2, name);
-            audioSectors.append(appendAudio(joinPath(folder, name), name, room(k), out, steps));
-            used += audioSectors.constLast();
-        }
-        if (!out.flush())
-            fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
-        out.close();
         saveSheet(host, joinPath(work, sheetName),
-                  composeSingleBinCue(binName, dataSectors, audioSectors));
+                  cueFileBytes(composeSingleBinCue(rules.binName, dataSectors, audioSectors)));
     } else {
-        steps.begin(1, tracks.DataImageName);
-        const Result<FileCopy> copy = copyFileContents(
-            imagePath, joinPath(work, tracks.DataImageName),
-            [&](qint64 done, qint64 total) { return steps.keepGoing(ratio(done, total)); });
-        if (!copy)
-            fail(QStringLiteral("cannot copy %1: %2").arg(tracks.DataImageName, copy.reason()));
-        if (copy->cancelled)
-            throw Stopped{PrepareResult::Cancelled, {}};
-
         TrackList written(host);
         written.DataImageName = tracks.DataImageName;
-        const QStringList names = wavNames(tracks);
-        for (int k = 0; k < tracks.AudioTotal; ++k) {
-            const QString& name = tracks.AudioNames[k];
-            steps.begin(k + 2, name);
-            used +=
-                writeWav(joinPath(folder, name), name, room(k), joinPath(work, names[k]), steps);
-            written.AudioNames[k] = names[k];
-        }
+        for (int k = 0; k < tracks.AudioTotal; ++k)
+            written.AudioNames[k] = rules.names[k + 1];
         written.AudioCount = written.AudioTotal = tracks.AudioTotal;
         const Noticed<QString> sheet = GenerateCue(written, work, host);
         if (!sheet) {
             notices.append(sheet.notice());
             fail(QStringLiteral("no cue sheet can be made for the result"));
         }
-        saveSheet(host, joinPath(work, sheetName), *sheet);
+        saveSheet(host, joinPath(work, sheetName), cueFileBytes(*sheet));
     }
 
     PrepareResult result;
     if (options.chd) {
         const QString chdName = base + QStringLiteral(".chd");
         steps.begin(2 + tracks.AudioTotal, chdName);
-        runChdman(chdman,
-                  {QStringLiteral("createcd"), QStringLiteral("-i"), joinPath(work, sheetName),
-                   QStringLiteral("-o"), joinPath(work, chdName)},
-                  work, steps, 0.2);
-        // A chdman that says it succeeded is believed only with its image in hand.
-        const QFileInfo made(joinPath(work, chdName));
-        if (!made.isFile() || made.size() == 0)
-            fail(QStringLiteral("chdman createcd ended without writing %1").arg(chdName));
-        steps.report(0.8);
-        runChdman(chdman, {QStringLiteral("verify"), QStringLiteral("-i"), joinPath(work, chdName)},
-                  work, steps, 0.9);
-        steps.report(1);
+        makeChd(chdman, work, sheetName, chdName, steps);
         result.chdPath = joinPath(staged.destination(), chdName);
     }
 
@@ -502,26 +168,9 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
                             const QString& destination, const PrepareOptions& options,
                             HostServices& host, const PrepareProgressCallback& progress)
 {
-    // Outlives the work, so that a failure can still look at the drive it wrote on.
-    StagedFolder staged(QDir::toNativeSeparators(absoluteClean(destination)), folder);
-    PrepareResult result;
-    QList<Notice> notices;
-    try {
-        result = prepare(tracks, folder, options, host, progress, staged, notices);
-    } catch (const Stopped& stopped) {
-        result.outcome = stopped.outcome;
-        result.failure = stopped.failure;
-        // A write that failed for room says so in words of its own, or in none
-        // ("Unknown error"): a full drive is named as such.
-        if (stopped.outcome == PrepareResult::Failed && staged.driveFull())
-            result.failure = QStringLiteral("no space left on the drive of %1").arg(destination);
-    } catch (const std::exception& error) {
-        result.failure = QString::fromLocal8Bit(error.what());
-    }
-    staged.discard();
-    result.notes = staged.leftovers();
-    result.notices = notices;
-    return result;
+    return runStaged(destination, folder, [&](StagedFolder& staged, QList<Notice>& notices) {
+        return prepare(tracks, folder, options, host, progress, staged, notices);
+    });
 }
 
 PrepareResult prepareDisc(const QString& folder, const QString& destination,

@@ -45,6 +45,8 @@ struct SheetFile
     // "FLAC", "OGG"…
     QString type;
     QList<SheetTrack> tracks;
+    // Lines between the FILE line and its first TRACK, as written.
+    QStringList otherLines;
     int line = 0;
 };
 

@@ -6,31 +6,34 @@
 
 namespace {
 
-PrepareResult prepare(const TrackList& tracks, const QString& folder, const QString& destination,
-                      const PrepareOptions& options, HostServices& host, const JobControl& control)
+using Preparation = std::function<PrepareResult(const PrepareProgressCallback&)>;
+
+// Runs `preparation`, whose steps are `part`s ("Track", "File") and then
+// the CHD, telling `control` where it is.
+PrepareResult prepare(const Preparation& preparation, const QString& part, bool chd,
+                      const JobControl& control)
 {
-    // The last step, after the tracks, is the CHD.
-    const int trackCount = tracks.AudioTotal + 1;
     int shownPermille = -1;
     int shownStep = -1;
-    return prepareTracks(
-        tracks, folder, destination, options, host, [&](const PrepareProgress& progress) {
-            const double whole =
-                (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
-            const int permille = static_cast<int>(whole * 1000);
-            // Told of every chunk: only what the user could see change is passed on.
-            if (permille != shownPermille || progress.step != shownStep) {
-                shownPermille = permille;
-                shownStep = progress.step;
-                control.progress(whole, progress.step > trackCount
-                                            ? QStringLiteral("Making %1").arg(progress.name)
-                                            : QStringLiteral("Track %1 of %2: %3")
-                                                  .arg(progress.step)
-                                                  .arg(trackCount)
-                                                  .arg(progress.name));
-            }
-            return !control.cancelled();
-        });
+    return preparation([&](const PrepareProgress& progress) {
+        const double whole = (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
+        const int permille = static_cast<int>(whole * 1000);
+        // The last step, after the tracks or files, is the CHD.
+        const int parts = progress.steps - (chd ? 1 : 0);
+        // Told of every chunk: only what the user could see change is passed on.
+        if (permille != shownPermille || progress.step != shownStep) {
+            shownPermille = permille;
+            shownStep = progress.step;
+            control.progress(whole, progress.step > parts
+                                        ? QStringLiteral("Making %1").arg(progress.name)
+                                        : QStringLiteral("%1 %2 of %3: %4")
+                                              .arg(part)
+                                              .arg(progress.step)
+                                              .arg(parts)
+                                              .arg(progress.name));
+        }
+        return !control.cancelled();
+    });
 }
 
 } // namespace
@@ -39,7 +42,24 @@ PrepareJob::PrepareJob(const TrackList& tracks, const QString& folder, const QSt
                        const PrepareOptions& options, HostServices& host, QObject* parent)
     : WorkJob<PrepareResult>(
           [tracks, folder, destination, options, &host](const JobControl& control) {
-              return prepare(tracks, folder, destination, options, host, control);
+              return prepare(
+                  [&](const PrepareProgressCallback& progress) {
+                      return prepareTracks(tracks, folder, destination, options, host, progress);
+                  },
+                  QStringLiteral("Track"), options.chd, control);
+          },
+          parent)
+{}
+
+PrepareJob::PrepareJob(const QString& sheetPath, const QString& destination,
+                       const PrepareOptions& options, HostServices& host, QObject* parent)
+    : WorkJob<PrepareResult>(
+          [sheetPath, destination, options, &host](const JobControl& control) {
+              return prepare(
+                  [&](const PrepareProgressCallback& progress) {
+                      return prepareSheet(sheetPath, destination, options, host, progress);
+                  },
+                  QStringLiteral("File"), options.chd, control);
           },
           parent)
 {}

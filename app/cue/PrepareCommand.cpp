@@ -1,5 +1,6 @@
 #include "app/cue/PrepareCommand.h"
 
+#include "app/CommandLine.h"
 #include "core/DiscPreparation.h"
 #include "host/console/ConsoleHost.h"
 #include "host/process/Interrupt.h"
@@ -90,9 +91,10 @@ int runPrepareCommand(const QString& destination, const QString& folder,
     const QString source = QDir::toNativeSeparators(QDir(folder).absolutePath());
     const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
     ProgressShown shown(standardErrorIsTerminal());
-    const PrepareResult result =
-        prepareDisc(source, target, options, host,
-                    [&](const PrepareProgress& progress) { return shown.show(progress); });
+    const auto show = [&](const PrepareProgress& progress) { return shown.show(progress); };
+    const PrepareResult result = namesCueSheet(folder)
+                                     ? prepareSheet(source, target, options, host, show)
+                                     : prepareDisc(source, target, options, host, show);
     shown.end();
     host.showNotices(result.notices);
 

@@ -27,10 +27,10 @@ enum ExitCode
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check FOLDER\n"
-                          "       pellidor-cue --prepare DEST FOLDER"
+                          "       pellidor-cue --prepare DEST FOLDER|SHEET.cue"
                           " [--single-bin] [--chd] [--force]";
 const char* const PrepareUsage =
-    "Usage: pellidor-cue --prepare DEST FOLDER [--single-bin] [--chd] [--force]";
+    "Usage: pellidor-cue --prepare DEST FOLDER|SHEET.cue [--single-bin] [--chd] [--force]";
 
 QString helpText()
 {
@@ -55,6 +55,11 @@ a DEST that is FOLDER, lies inside it or holds it, however it is reached. The
 disc check's errors and warnings on DEST follow. --force replaces an existing
 DEST: everything in DEST is removed once the new one is complete (a DEST with
 another file system mounted inside is refused).
+
+With --prepare DEST SHEET.cue it prepares the disc a cue sheet describes,
+whoever wrote it: data tracks copied as they are, audio (raw or encoded, told
+by its content) as CD-audio WAV, and a sheet of the same name with the same
+table of contents in the one plain form every program reads.
 
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);

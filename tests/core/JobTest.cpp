@@ -4,6 +4,7 @@
 #include "core/PrepareJob.h"
 #include "core/TrackList.h"
 #include "tests/support/GatedHost.h"
+#include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
@@ -245,6 +246,24 @@ TEST_F(DiscJob, CheckStoppedEndsWithTheFileBeingRead)
         }
         EXPECT_EQ(host.started, 1);
     }
+}
+
+// A sheet's disc runs as a job too, file by file.
+TEST(SheetJob, PrepareFinishesWithTheDiscAndTellsFileByFile)
+{
+    TempFolder folder;
+    const QString sheet = writeSheetSet(folder, "src", dataAfterAudio());
+    TestHost host;
+    PrepareJob job(sheet, folder.path("cd"), PrepareOptions{}, host);
+    const Watched watched(job);
+    job.start();
+    ASSERT_TRUE(waitForEnd(job));
+    const PrepareResult& result = job.result();
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(result.sheetPath, folder.path("cd/mixed.cue"));
+    EXPECT_EQ(watched.finished, 1);
+    ASSERT_FALSE(watched.progress.empty());
+    EXPECT_EQ(watched.texts().constLast(), "File 3 of 3: 03.bin");
 }
 
 } // namespace

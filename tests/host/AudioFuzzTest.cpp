@@ -12,21 +12,19 @@
 #include "tests/support/FixtureTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
+#include "tests/support/Watchdog.h"
 
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 #ifdef _WIN32
 #include <io.h>
@@ -43,67 +41,6 @@ constexpr std::uint32_t FirstState = 0x5eed1234;
 // A case takes milliseconds; one that takes this long is stuck.
 constexpr auto CaseLimit = std::chrono::seconds(5);
 constexpr auto ReaderBudget = std::chrono::seconds(15);
-
-// Ends the program when one case runs past the limit: a reader that never
-// returns leaves no assertion a chance to fail.
-class Watchdog
-{
-public:
-    Watchdog() : m_thread([this] { watch(); }) {}
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-
-    void arm(const std::string& what)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_what = what;
-            m_deadline = Clock::now() + CaseLimit * 2;
-            m_armed = true;
-        }
-        m_wake.notify_one();
-    }
-
-    void disarm()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_armed = false;
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_quit) {
-            if (!m_armed) {
-                m_wake.wait(lock);
-                continue;
-            }
-            if (Clock::now() >= m_deadline) {
-                std::printf("\nFAILED: %s did not end within %lld s\n", m_what.c_str(),
-                            static_cast<long long>(CaseLimit.count() * 2));
-                std::fflush(stdout);
-                std::_Exit(1);
-            }
-            m_wake.wait_until(lock, m_deadline);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::string m_what;
-    Clock::time_point m_deadline;
-    bool m_armed = false;
-    bool m_quit = false;
-    std::thread m_thread;
-};
 
 struct Original
 {
@@ -440,7 +377,7 @@ template <typename Check> void forEachMutant(int perOriginal, Check&& check)
         GTEST_SKIP() << "no fixtures";
     TempFolder folder;
     StandardErrorCapture standardError(folder.path("stderr.txt"));
-    Watchdog watchdog;
+    Watchdog watchdog(CaseLimit * 2);
     const Clock::time_point start = Clock::now();
     int ran = 0;
     int total = 0;

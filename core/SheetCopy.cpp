@@ -1,0 +1,452 @@
+#include "core/SheetCopy.h"
+
+#include "core/PreparationParts.h"
+#include "host/HostServices.h"
+#include "host/audio/Mp3Length.h"
+#include "host/audio/WavHeader.h"
+#include "host/files/FileCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace preparation {
+
+namespace {
+
+constexpr qint64 SniffedBytes = 16 * 1024;
+constexpr int IsoSectorBytes = 2048;
+
+// Whether a file's first bytes are those of audio the decoder reads (WAV,
+// AIFF, FLAC, Ogg, MP3) rather than raw sectors: the type a sheet declares
+// is often wrong, the content never is.
+bool holdsEncodedAudio(const QByteArray& start)
+{
+    const auto tag = [&start](int at, const char* four) {
+        return start.size() >= at + 4 && std::memcmp(start.constData() + at, four, 4) == 0;
+    };
+    if ((tag(0, "RIFF") || tag(0, "RF64")) && tag(8, "WAVE"))
+        return true;
+    if (tag(0, "FORM") && (tag(8, "AIFF") || tag(8, "AIFC")))
+        return true;
+    if (tag(0, "fLaC") || tag(0, "OggS") || start.startsWith("ID3"))
+        return true;
+    // MPEG frames from the first byte, one after another: raw sound may open
+    // with a frame's sync by chance, never with a run of frames.
+    const Mp3Length mp3 = Mp3Length::measure(
+        start.size(), [&start](std::int64_t offset, char* to, std::int64_t count) -> std::int64_t {
+            const qint64 got = std::max<qint64>(0, std::min<qint64>(count, start.size() - offset));
+            if (got > 0)
+                std::memcpy(to, start.constData() + offset, static_cast<std::size_t>(got));
+            return got;
+        });
+    return mp3.verdict != Mp3Length::NotLayerThree && mp3.walkedFrames >= 3;
+}
+
+bool isRawType(const QString& type)
+{
+    return type == QLatin1String("BINARY") || type == QLatin1String("MOTOROLA");
+}
+
+QString lineText(int line)
+{
+    return line > 0 ? QStringLiteral("line %1: ").arg(line) : QString();
+}
+
+QString trackText(const SheetTrack& track)
+{
+    return QStringLiteral("track %1").arg(track.number, 2, 10, QLatin1Char('0'));
+}
+
+QString indexText(const SheetIndex& index)
+{
+    return QStringLiteral("%1INDEX %2")
+        .arg(lineText(index.line))
+        .arg(index.number, 2, 10, QLatin1Char('0'));
+}
+
+qint64 firstPosition(const SheetTrack& track)
+{
+    return track.indexes.isEmpty() ? 0 : track.indexes.constFirst().position;
+}
+
+// Every track has a mode a disc holds and an INDEX 01, its indexes ascend, and
+// track numbers follow one another: the table of contents written must be
+// the one read.
+void checkTracks(const DiscSheet& sheet)
+{
+    int previous = 0;
+    for (const SheetFile& file : sheet.files) {
+        qint64 last = -1;
+        for (const SheetTrack& track : file.tracks) {
+            if (track.number <= previous || track.number > 99) {
+                fail(QStringLiteral("%1track %2 cannot follow track %3")
+                         .arg(lineText(track.line))
+                         .arg(track.number)
+                         .arg(previous));
+            }
+            previous = track.number;
+            if (track.sectorSize <= 0) {
+                fail(QStringLiteral("%1%2 has the mode %3, which no disc holds")
+                         .arg(lineText(track.line), trackText(track), track.mode));
+            }
+            bool hasStart = false;
+            int number = -1;
+            for (const SheetIndex& index : track.indexes) {
+                if (index.number <= number || index.position <= last) {
+                    fail(QStringLiteral("%1 of %2 does not come after the one before it")
+                             .arg(indexText(index), trackText(track)));
+                }
+                number = index.number;
+                last = index.position;
+                hasStart = hasStart || index.number == 1;
+            }
+            if (!hasStart)
+                fail(QStringLiteral("%1%2 has no INDEX 01")
+                         .arg(lineText(track.line), trackText(track)));
+        }
+    }
+    if (previous == 0)
+        fail(QStringLiteral("the sheet lists no track"));
+}
+
+// The last INDEX of a file's tracks must lie inside it.
+void checkInside(const SheetFile& file, qint64 sectors)
+{
+    const SheetTrack& track = file.tracks.constLast();
+    const SheetIndex& index = track.indexes.constLast();
+    if (index.position >= sectors) {
+        fail(QStringLiteral("%1 of %2 lies past the end of %3, which lasts %4")
+                 .arg(indexText(index), trackText(track), file.name, lengthText(sectors)));
+    }
+}
+
+CopySource findSource(const DiscSheet& sheet, int f, const QString& folder,
+                      const HostServices& host)
+{
+    const SheetFile& file = sheet.files[f];
+    CopySource source;
+    source.file = f;
+    QString name = file.name;
+    // Sheets made on Windows may name a file in a subfolder with backslashes.
+    if (QDir::separator() == QLatin1Char('/') && !QFileInfo::exists(joinPath(folder, name)))
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    source.path = QDir::isAbsolutePath(name) ? name : joinPath(folder, name);
+    const Result<qint64> length = host.fileLength(source.path);
+    if (!length) {
+        fail(QStringLiteral("%1%2 cannot be read (%3)")
+                 .arg(lineText(file.line), file.name, length.reason()));
+    }
+    source.bytes = *length;
+    source.encoded =
+        !isRawType(file.type) || holdsEncodedAudio(host.readFileStart(source.path, SniffedBytes));
+    if (source.encoded) {
+        for (const SheetTrack& track : file.tracks) {
+            if (!track.isAudio()) {
+                fail(QStringLiteral("%1%2 is a data track (%3), but %4 holds encoded audio")
+                         .arg(lineText(track.line), trackText(track), track.mode, file.name));
+            }
+        }
+        source.sectors = measuredAudioSectors(file.name, host.audioFileInfo(source.path));
+        if (source.sectors > 0)
+            checkInside(file, source.sectors);
+        return source;
+    }
+
+    source.bigEndian = file.type == QLatin1String("MOTOROLA");
+    qint64 byte = 0;
+    for (int k = 0; k < file.tracks.size(); ++k) {
+        const SheetTrack& track = file.tracks[k];
+        const qint64 start = k == 0 ? 0 : firstPosition(track);
+        if (k > 0) {
+            byte += (start - source.trackSector.constLast()) * file.tracks[k - 1].sectorSize;
+            if (byte > source.bytes) {
+                fail(QStringLiteral("%1 of %2 lies past the end of %3")
+                         .arg(indexText(track.indexes.constFirst()), trackText(track), file.name));
+            }
+        }
+        source.trackSector.append(start);
+        source.trackByte.append(byte);
+    }
+    if (source.bytes == 0)
+        fail(QStringLiteral("%1 is empty (0 bytes)").arg(file.name));
+    const SheetTrack& last = file.tracks.constLast();
+    const qint64 rest = source.bytes - byte;
+    if (!last.isAudio() && rest % last.sectorSize != 0) {
+        fail(QStringLiteral("%1 is not a whole number of %2-byte sectors")
+                 .arg(file.name)
+                 .arg(last.sectorSize));
+    }
+    // Audio cut off inside a sector is padded with silence as it is copied.
+    source.sectors =
+        source.trackSector.constLast() + (rest + last.sectorSize - 1) / last.sectorSize;
+    checkInside(file, source.sectors);
+    return source;
+}
+
+// One piece a source: programs that read a sheet of several files take each
+// file's tracks as they find them (chdman counts a whole file to the first of
+// several tracks in it), so the destination keeps the files' tracks together
+// as the source has them.
+QList<CopyPiece> piecesOf(const DiscSheet& sheet, const QList<CopySource>& sources)
+{
+    QList<CopyPiece> pieces;
+    for (int s = 0; s < sources.size(); ++s) {
+        const QList<SheetTrack>& tracks = sheet.files[sources[s].file].tracks;
+        CopyPiece piece;
+        piece.source = s;
+        piece.audio = std::all_of(tracks.begin(), tracks.end(),
+                                  [](const SheetTrack& track) { return track.isAudio(); });
+        piece.sectors = sources[s].sectors;
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
+// A file name for the destination: the source's own, flattened out of any
+// subfolder and free of the quote no sheet can carry.
+QFileInfo plainName(const QString& name)
+{
+    QString flat = name;
+    flat.replace(QLatin1Char('\\'), QLatin1Char('/')).replace(QLatin1Char('"'), QLatin1Char('\''));
+    return QFileInfo(flat.section(QLatin1Char('/'), -1));
+}
+
+// Names in the destination: a file holding data copied as it is keeps its
+// name, audio takes ".wav"; a name taken already (letter case ignored, as
+// some drives do) gets the first track's number, then a count.
+void namePieces(CopyPlan& plan)
+{
+    QSet<QString> taken;
+    for (const QString& name : plan.rules.taken)
+        taken.insert(name.toCaseFolded());
+    for (CopyPiece& piece : plan.pieces) {
+        const SheetFile& file = plan.sheet.files[plan.sources[piece.source].file];
+        const QFileInfo name = plainName(file.name);
+        const QString extension =
+            piece.audio ? QStringLiteral("wav")
+                        : (name.suffix().isEmpty() ? QStringLiteral("bin") : name.suffix());
+        const QString base =
+            name.completeBaseName().isEmpty() ? QStringLiteral("track") : name.completeBaseName();
+        const QString numbered = QStringLiteral("%1 (Track %2)")
+                                     .arg(base)
+                                     .arg(file.tracks.constFirst().number, 2, 10, QLatin1Char('0'));
+        QString candidate = piece.audio ? base + QLatin1Char('.') + extension : name.fileName();
+        if (taken.contains(candidate.toCaseFolded()))
+            candidate = numbered + QLatin1Char('.') + extension;
+        for (int count = 2; taken.contains(candidate.toCaseFolded()); ++count)
+            candidate = QStringLiteral("%1 %2.%3").arg(numbered).arg(count).arg(extension);
+        taken.insert(candidate.toCaseFolded());
+        piece.name = candidate;
+    }
+}
+
+// Copies bytes `from` to `to` of `path` into `out`, 16-bit samples swapped
+// where `swap`; then silence up to `padTo` bytes.
+void appendRange(const QString& path, qint64 from, qint64 to, bool swap, qint64 padTo, QFile& out,
+                 Steps& steps)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
+        fail(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+    constexpr qint64 Chunk = 256 * RawSectorBytes;
+    std::vector<char> buffer(static_cast<std::size_t>(Chunk));
+    for (qint64 at = from; at < to;) {
+        const qint64 count = std::min(Chunk, to - at);
+        if (in.read(buffer.data(), count) != count)
+            fail(QStringLiteral("%1 changed while the disc was being prepared").arg(path));
+        if (swap) {
+            for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(count); i += 2)
+                std::swap(buffer[i], buffer[i + 1]);
+        }
+        writeAll(out, buffer.data(), count);
+        at += count;
+        steps.report(ratio(at - from, to - from));
+    }
+    if (padTo > to - from) {
+        const QByteArray silence(padTo - (to - from), '\0');
+        writeAll(out, silence.constData(), silence.size());
+    }
+}
+
+// Appends the `sectors` 2,048-byte sectors of `path` as raw MODE1
+// sectors made by the converter's own sector code, numbered from `lba`.
+void appendEncoded(const QString& path, qint64 sectors, qint64 lba, QFile& out, Steps& steps)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+    constexpr qint64 Batch = 512;
+    std::vector<char> input(static_cast<std::size_t>(Batch * IsoSectorBytes));
+    std::vector<std::uint8_t> output(static_cast<std::size_t>(Batch * RawSectorBytes));
+    for (qint64 at = 0; at < sectors; at += Batch) {
+        const qint64 count = std::min(Batch, sectors - at);
+        const qint64 bytes = count * IsoSectorBytes;
+        if (in.read(input.data(), bytes) != bytes)
+            fail(QStringLiteral("%1 changed while the disc was being prepared").arg(path));
+        for (qint64 i = 0; i < count; ++i) {
+            if (lba + at + i > static_cast<qint64>(iso2raw::kMaxLba))
+                fail(QStringLiteral("%1 is longer than a CD can address").arg(path));
+            iso2raw::encodeSector(static_cast<std::uint32_t>(lba + at + i),
+                                  reinterpret_cast<const std::uint8_t*>(input.data()) +
+                                      i * IsoSectorBytes,
+                                  iso2raw::SectorMode::Mode1, output.data() + i * RawSectorBytes);
+        }
+        writeAll(out, reinterpret_cast<const char*>(output.data()), count * RawSectorBytes);
+        steps.report(ratio(at + count, sectors));
+    }
+}
+
+// The tracks of `file` as they stand in the destination, their indexes moved
+// by `shift` sectors.
+QList<SheetTrack> movedTracks(const SheetFile& file, qint64 shift)
+{
+    QList<SheetTrack> tracks = file.tracks;
+    for (SheetTrack& track : tracks) {
+        for (SheetIndex& index : track.indexes)
+            index.position += shift;
+    }
+    return tracks;
+}
+
+// Appends a raw source's tracks to the single .bin: audio in MOTOROLA order
+// turned little-endian, a partial last sector of audio padded.
+void appendRaw(const CopySource& source, const SheetFile& file, QFile& out, Steps& steps)
+{
+    for (int k = 0; k < file.tracks.size(); ++k) {
+        const bool last = k + 1 == file.tracks.size();
+        const qint64 from = source.trackByte[k];
+        const qint64 to = last ? source.bytes : source.trackByte[k + 1];
+        const qint64 sectors =
+            (last ? source.sectors : source.trackSector[k + 1]) - source.trackSector[k];
+        const bool audio = file.tracks[k].isAudio();
+        appendRange(source.path, from, to, audio && source.bigEndian,
+                    audio ? sectors * RawSectorBytes : 0, out, steps);
+    }
+}
+
+} // namespace
+
+CopyPlan planCopy(DiscSheet sheet, const QString& folder, const HostServices& host,
+                  const CopyRules& rules)
+{
+    CopyPlan plan;
+    // A FILE without tracks adds nothing to the disc.
+    sheet.files.erase(std::remove_if(sheet.files.begin(), sheet.files.end(),
+                                     [](const SheetFile& file) { return file.tracks.isEmpty(); }),
+                      sheet.files.end());
+    checkTracks(sheet);
+    plan.sheet = std::move(sheet);
+    plan.rules = rules;
+    // Each file measured in turn, and the disc so far against the last address.
+    for (int f = 0; f < plan.sheet.files.size(); ++f) {
+        const CopySource source = findSource(plan.sheet, f, folder, host);
+        plan.sources.append(source);
+        qint64 gaps = 0;
+        for (const SheetTrack& track : plan.sheet.files[f].tracks)
+            gaps += track.pregap + track.postgap;
+        plan.discSectors += source.sectors + gaps;
+        if (plan.discSectors > AddressableSectors)
+            failTooLong(plan.sheet.files[f].name, source.sectors, plan.discSectors);
+    }
+    plan.pieces = piecesOf(plan.sheet, plan.sources);
+    if (!rules.names.isEmpty() && rules.names.size() == plan.pieces.size()) {
+        for (int p = 0; p < plan.pieces.size(); ++p)
+            plan.pieces[p].name = rules.names[p];
+    } else {
+        namePieces(plan);
+    }
+    return plan;
+}
+
+CopiedDisc writeCopy(const CopyPlan& plan, const QString& work, Steps& steps)
+{
+    const bool singleBin = plan.rules.singleBin;
+    CopiedDisc copied;
+    copied.sheet.catalog = plan.sheet.catalog;
+    copied.sheet.discLines = plan.sheet.discLines;
+    QFile bin(joinPath(work, plan.rules.binName));
+    if (singleBin) {
+        openNew(bin);
+        SheetFile file;
+        file.name = plan.rules.binName;
+        file.type = QStringLiteral("BINARY");
+        copied.sheet.files.append(file);
+    }
+    qint64 total = plan.discSectors;
+    qint64 binSectors = 0;
+    for (int p = 0; p < plan.pieces.size(); ++p) {
+        const CopyPiece& piece = plan.pieces[p];
+        const CopySource& source = plan.sources[piece.source];
+        const SheetFile& file = plan.sheet.files[source.file];
+        steps.begin(p + 1, file.name);
+        qint64 sectors = piece.sectors;
+        QFile own(joinPath(work, piece.name));
+        QFile& out = singleBin ? bin : own;
+        bool encodedData = false;
+        if (source.encoded) {
+            // What the disc has left, once the other files have their lengths.
+            const qint64 room = std::min(LongestAudioSectors, AddressableSectors - total + sectors);
+            if (!singleBin) {
+                openNew(out);
+                writeAll(out, cdWavHeader(out.fileName(), 0).constData(), WavHeaderBytes);
+            }
+            sectors = appendAudio(source.path, file.name, room, out, steps);
+            if (!singleBin)
+                finishWav(out, sectors);
+            total += sectors - piece.sectors;
+            checkInside(file, sectors);
+        } else if (singleBin && plan.rules.rawData && file.tracks.size() == 1 &&
+                   file.tracks.constFirst().mode == QLatin1String("MODE1/2048")) {
+            appendEncoded(source.path, sectors, binSectors, out, steps);
+            encodedData = true;
+        } else if (singleBin) {
+            appendRaw(source, file, out, steps);
+        } else if (piece.audio) {
+            openNew(out);
+            writeAll(out, cdWavHeader(out.fileName(), sectors * RawSectorBytes).constData(),
+                     WavHeaderBytes);
+            appendRange(source.path, 0, source.bytes, source.bigEndian, sectors * RawSectorBytes,
+                        out, steps);
+        } else {
+            // Data, alone or with audio: as it is, a clone where the drive can.
+            const Result<FileCopy> copy =
+                copyFileContents(source.path, own.fileName(), [&](qint64 done, qint64 all) {
+                    return steps.keepGoing(ratio(done, all));
+                });
+            if (!copy)
+                fail(QStringLiteral("cannot copy %1: %2").arg(file.name, copy.reason()));
+            if (copy->cancelled)
+                cancelled();
+        }
+        if (!singleBin && own.isOpen() && !own.flush())
+            fail(QStringLiteral("cannot write %1: %2").arg(own.fileName(), own.errorString()));
+
+        if (singleBin) {
+            QList<SheetTrack> tracks = movedTracks(file, binSectors);
+            if (encodedData) {
+                tracks.first().mode = QStringLiteral("MODE1/%1").arg(RawSectorBytes);
+                tracks.first().sectorSize = RawSectorBytes;
+            }
+            copied.sheet.files.last().tracks += tracks;
+            binSectors += sectors;
+        } else {
+            SheetFile written;
+            written.name = piece.name;
+            written.type = piece.audio ? QStringLiteral("WAVE") : file.type;
+            written.tracks = file.tracks;
+            written.otherLines = file.otherLines;
+            copied.sheet.files.append(written);
+        }
+        copied.pieceSectors.append(sectors);
+    }
+    if (singleBin && !bin.flush())
+        fail(QStringLiteral("cannot write %1: %2").arg(bin.fileName(), bin.errorString()));
+    return copied;
+}
+
+} // namespace preparation

@@ -1,0 +1,79 @@
+#include "core/DiscPreparation.h"
+#include "core/PreparationParts.h"
+#include "core/SheetCopy.h"
+#include "core/SheetReader.h"
+#include "core/SheetWriter.h"
+#include "host/HostServices.h"
+#include "host/files/StagedFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using namespace preparation;
+
+PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, HostServices& host,
+                      const PrepareProgressCallback& progress, StagedFolder& staged,
+                      QList<Notice>& notices)
+{
+    QString chdman;
+    if (options.chd) {
+        chdman = findChdman(notices);
+        if (chdman.isEmpty())
+            fail(QStringLiteral("chdman was not found on the PATH"));
+    }
+    if (const Result<void> allowed = staged.check(options.force); !allowed)
+        fail(allowed.reason());
+
+    const QFileInfo sheetFile(sheetPath);
+    const QString sheetName = sheetFile.fileName();
+    const QString base = sheetFile.completeBaseName();
+    if (const Result<qint64> length = host.fileLength(sheetPath); !length)
+        fail(QStringLiteral("cannot read %1: %2").arg(sheetPath, length.reason()));
+    CopyRules rules;
+    rules.singleBin = options.singleBin;
+    rules.binName = base + QStringLiteral(".bin");
+    rules.taken = QStringList{sheetName, base + QStringLiteral(".chd")};
+    const CopyPlan plan =
+        planCopy(readSheet(host.readFileStart(sheetPath, SheetLimits::MaxBytes + 1)).sheet,
+                 QDir::toNativeSeparators(sheetFile.absolutePath()), host, rules);
+
+    if (const Result<void> made = staged.create(); !made)
+        fail(made.reason());
+    const QString work = staged.path();
+    Steps steps(progress, static_cast<int>(plan.pieces.size()) + (options.chd ? 1 : 0));
+    const CopiedDisc copied = writeCopy(plan, work, steps);
+    const QString text = writeSheet(copied.sheet);
+    if (!fitsSheetFile(text)) {
+        fail(QStringLiteral("a file name of %1 cannot be written in this system's encoding")
+                 .arg(sheetName));
+    }
+    saveSheet(host, joinPath(work, sheetName), sheetFileBytes(text));
+
+    PrepareResult result;
+    if (options.chd) {
+        const QString chdName = base + QStringLiteral(".chd");
+        steps.begin(static_cast<int>(plan.pieces.size()) + 1, chdName);
+        makeChd(chdman, work, sheetName, chdName, steps);
+        result.chdPath = joinPath(staged.destination(), chdName);
+    }
+    if (const Result<void> moved = staged.commit(options.force); !moved)
+        fail(moved.reason());
+    result.outcome = PrepareResult::Done;
+    result.sheetPath = joinPath(staged.destination(), sheetName);
+    result.report.folder = staged.destination();
+    return result;
+}
+
+} // namespace
+
+PrepareResult prepareSheet(const QString& sheetPath, const QString& destination,
+                           const PrepareOptions& options, HostServices& host,
+                           const PrepareProgressCallback& progress)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(sheetPath).absolutePath());
+    return runStaged(destination, folder, [&](StagedFolder& staged, QList<Notice>& notices) {
+        return prepare(sheetPath, options, host, progress, staged, notices);
+    });
+}

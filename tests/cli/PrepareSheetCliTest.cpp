@@ -1,0 +1,97 @@
+#include "tests/support/SheetSets.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CueRun
+{
+    int exitCode = -1;
+    QByteArray err;
+};
+
+CueRun runCue(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardError()};
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// A sheet in place of the folder: its disc, in either form, with the folder
+// form's words, exit codes and safety.
+TEST(PrepareSheetCli, PreparesTheDiscASheetDescribes)
+{
+    TempFolder folder;
+    const QString sheet = writeSheetSet(folder, "src", perTrackBins());
+    const QString cd = folder.path("cd");
+    const CueRun files = runCue({"--prepare", cd, sheet});
+    EXPECT_EQ(files.exitCode, 0) << files.err.toStdString();
+    EXPECT_TRUE(files.err.startsWith("[1/3] Game (Track 01).bin\n")) << files.err.toStdString();
+    EXPECT_TRUE(files.err.contains("Prepared " + cd.toLocal8Bit() + "/Game.cue\n"))
+        << files.err.toStdString();
+    EXPECT_EQ(entries(cd), (QStringList{"Game (Track 01).bin", "Game (Track 02).wav",
+                                        "Game (Track 03).wav", "Game.cue"}));
+
+    const CueRun again = runCue({"--prepare", cd, "--single-bin", sheet});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("already exists (give --force to replace it)"))
+        << again.err.toStdString();
+    const CueRun forced = runCue({"--single-bin", "--force", "--prepare", cd, sheet});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_EQ(entries(cd), (QStringList{"Game.bin", "Game.cue"}));
+    EXPECT_EQ(entries(folder.path()), (QStringList{"cd", "src"}));
+
+    const CueRun inside = runCue({"--prepare", folder.path("src/cd"), sheet});
+    EXPECT_EQ(inside.exitCode, 1);
+    EXPECT_TRUE(inside.err.contains("is inside the source folder")) << inside.err.toStdString();
+    EXPECT_EQ(entries(folder.path("src")).size(), 4);
+}
+
+TEST(PrepareSheetCli, SheetThatMakesNoDiscExitsWithOne)
+{
+    TempFolder folder;
+    const QString sheet = folder.write("src/Game.cue", "FILE \"gone.bin\" BINARY\r\n"
+                                                       "  TRACK 01 MODE1/2352\r\n"
+                                                       "    INDEX 01 00:00:00\r\n");
+    const CueRun run = runCue({"--prepare", folder.path("cd"), sheet});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith("pellidor-cue: cannot prepare " +
+                                   folder.path("cd").toLocal8Bit() +
+                                   ": line 1: gone.bin cannot be read"))
+        << run.err.toStdString();
+    EXPECT_EQ(entries(folder.path()), QStringList{"src"});
+}
+
+// The CHD made beside the sheet is the disc of the original sheet.
+TEST(PrepareSheetCli, ChdIsTheOriginalDisc)
+{
+    TempFolder folder;
+    const QString sheet = writeSheetSet(folder, "src", singleBinTwoDataTracks());
+    QString why;
+    const QString original = chdmanSha1(sheet, &why);
+    if (original.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const CueRun run = runCue({"--prepare", folder.path("cd"), sheet, "--chd"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QProcess info;
+    info.start("chdman", {"info", "-i", folder.path("cd/disc.chd")});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(info.readAll());
+    EXPECT_TRUE(said.contains(QRegularExpression("\\nSHA1:\\s+" + original))) << said.toStdString();
+}
+
+} // namespace
