@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 std::optional<QString> readArguments(QCommandLineParser& parser, const QStringList& arguments)
@@ -35,10 +34,4 @@ qsizetype timesGiven(const QCommandLineParser& parser, const QCommandLineOption&
             ++count;
     }
     return count;
-}
-
-bool namesCueSheet(const QString& argument)
-{
-    const QFileInfo file(argument);
-    return file.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) == 0 && !file.isDir();
 }

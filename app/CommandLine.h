@@ -13,7 +13,3 @@ std::optional<QString> readArguments(QCommandLineParser& parser, const QStringLi
 
 // How many times `option` was given.
 qsizetype timesGiven(const QCommandLineParser& parser, const QCommandLineOption& option);
-
-// Whether a command line's `argument` names a cue sheet rather than a folder:
-// a name ending in ".cue" (any letter case) that is not a folder.
-bool namesCueSheet(const QString& argument);

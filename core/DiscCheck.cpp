@@ -1,5 +1,6 @@
 #include "core/DiscCheck.h"
 
+#include "core/CheckWording.h"
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
@@ -49,6 +50,8 @@ QString describe(const AudioFileInfo& info)
         .arg(rateText(info.sampleRate), channelsText(info.channels), info.encodingName);
 }
 
+} // namespace
+
 // The library's reasons end with a full stop; the check puts them in parentheses.
 QString reasonText(QString reason)
 {
@@ -72,6 +75,8 @@ void checkShortest(DiscReport& report, const DiscReport::Track& track, bool shor
                                      "(300 sectors), and burning programs refuse a shorter one.")
                           .arg(track.file, lengthText(*track.sectors)));
 }
+
+namespace {
 
 DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const QString& folder,
                                  const HostServices& host)
@@ -100,12 +105,8 @@ DiscReport::Track checkDataTrack(DiscReport& report, const QString& name, const 
         return track;
     }
     if (*length % sectorSize != 0) {
-        report.addProblem(
-            DiscReport::Error, track.number,
-            QStringLiteral("%1 is %2 bytes, not a whole number of %3-byte sectors "
-                           "(%4 bytes past the last whole one): the image is cut short or damaged.")
-                .arg(name, DiscReport::grouped(*length), DiscReport::grouped(sectorSize),
-                     DiscReport::grouped(*length % sectorSize)));
+        report.addProblem(DiscReport::Error, track.number,
+                          notWholeSectorsText(name, *length, sectorSize, *length % sectorSize));
     }
     if (sectorSize == CdAudio::SectorBytes && !start.startsWith(sync)) {
         report.addProblem(
@@ -131,6 +132,8 @@ bool checkContainer(DiscReport& report, const DiscReport::Track& track, const Au
                           .arg(track.file, info.formatName, track.type));
     return false;
 }
+
+} // namespace
 
 void checkFormat(DiscReport& report, const DiscReport::Track& track, const AudioFileInfo& info,
                  bool listedAsMp3)
@@ -177,6 +180,8 @@ void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const Au
     }
 }
 
+namespace {
+
 DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString& name,
                                   const QString& folder, const HostServices& host)
 {
@@ -209,12 +214,7 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
 
     const qint64 leftOver = cdFrames % FramesPerSector;
     if (info.sampleRate == CdRate && leftOver != 0) {
-        report.addProblem(DiscReport::Warning, number,
-                          QStringLiteral("%1 is not a whole number of sectors: %2 sample frames "
-                                         "follow its last whole sector of 588. Burning programs "
-                                         "pad or cut them differently, which can move every "
-                                         "later track by a sector.")
-                              .arg(name, DiscReport::grouped(leftOver)));
+        report.addProblem(DiscReport::Warning, number, partialSectorText(name, leftOver));
     }
     if (listedAsMp3 && asListed && info.mp3BrokenAt >= 0) {
         report.addProblem(DiscReport::Warning, number,
@@ -237,13 +237,36 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
                                    DiscReport::grouped(info.mp3Frames)));
     }
     if (listedAsMp3 && asListed) {
-        report.addProblem(DiscReport::Information, number,
-                          QStringLiteral("%1 is an MP3 track: several burning programs cannot "
-                                         "read MP3 from a cue sheet. If yours is one of them, "
-                                         "convert it to a 44.1 kHz 16-bit stereo WAV.")
-                              .arg(name));
+        report.addProblem(DiscReport::Information, number, mp3NoteText(name));
     }
     return track;
+}
+
+} // namespace
+
+QString notWholeSectorsText(const QString& name, qint64 length, int sectorSize, qint64 past)
+{
+    return QStringLiteral("%1 is %2 bytes, not a whole number of %3-byte sectors "
+                          "(%4 bytes past the last whole one): the image is cut short or damaged.")
+        .arg(name, DiscReport::grouped(length), DiscReport::grouped(sectorSize),
+             DiscReport::grouped(past));
+}
+
+QString partialSectorText(const QString& name, qint64 leftOver)
+{
+    return QStringLiteral("%1 is not a whole number of sectors: %2 sample frames "
+                          "follow its last whole sector of 588. Burning programs "
+                          "pad or cut them differently, which can move every "
+                          "later track by a sector.")
+        .arg(name, DiscReport::grouped(leftOver));
+}
+
+QString mp3NoteText(const QString& name)
+{
+    return QStringLiteral("%1 is an MP3 track: several burning programs cannot "
+                          "read MP3 from a cue sheet. If yours is one of them, "
+                          "convert it to a 44.1 kHz 16-bit stereo WAV.")
+        .arg(name);
 }
 
 void checkCapacity(DiscReport& report)
@@ -264,6 +287,8 @@ void checkCapacity(DiscReport& report)
                               .arg(length, DiscReport::sectorTime(over74)));
     }
 }
+
+namespace {
 
 void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& folder,
                   const HostServices& host)

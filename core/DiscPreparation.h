@@ -83,12 +83,13 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
 // it: the destination holds the same disc, with the same table of contents
 // (every INDEX where it was, PREGAP, POSTGAP, FLAGS, a valid CATALOG and ISRC)
 // and a sheet of the same name in the one plain form every program reads.
-// Files holding only data tracks are copied as they are; audio, raw or in any
-// format the decoder reads (told by its content, whatever the sheet declares),
-// becomes CD-audio WAV padded to whole sectors; a file holding data and audio
-// is cut where one turns into the other. With `singleBin`, one .bin named
-// after the sheet holds every track's sectors in order, data as they are and
-// audio as raw PCM. The sheet's folder is only read, as `folder` above.
+// Each file becomes one file holding the same tracks: one holding data tracks
+// (audio beside them too) is copied as it is; one holding only audio, raw or
+// in any format the decoder reads (told by its content, whatever the sheet
+// declares), becomes a CD-audio WAV padded to whole sectors. With
+// `singleBin`, one .bin named after the sheet holds every track's sectors in
+// order, data as they are and audio as raw PCM. The sheet's folder is only
+// read, as `folder` above.
 PrepareResult prepareSheet(const QString& sheetPath, const QString& destination,
                            const PrepareOptions& options, HostServices& host,
                            const PrepareProgressCallback& progress = {});

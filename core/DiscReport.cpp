@@ -70,12 +70,12 @@ QList<DiscReport::Problem> DiscReport::problemsOf(int number) const
     return found;
 }
 
-void DiscReport::addProblem(Severity severity, int track, const QString& text)
+void DiscReport::addProblem(Severity severity, int track, const QString& text, int line)
 {
     const auto before = [](const Problem& a, const Problem& b) {
         return a.severity != b.severity ? a.severity < b.severity : a.track < b.track;
     };
-    const Problem problem{severity, track, text};
+    const Problem problem{severity, track, text, line};
     problems.insert(std::upper_bound(problems.begin(), problems.end(), problem, before), problem);
 }
 
@@ -85,12 +85,16 @@ QList<DiscReport::Row> DiscReport::rows() const
     for (const Track& track : tracks) {
         if (track.number == 2 && pregapSectors > 0)
             rows.append(gapRow(QStringLiteral("pregap"), pregapSectors));
+        if (track.pregap > 0)
+            rows.append(gapRow(QStringLiteral("pregap"), track.pregap));
         const bool known = track.sectors.has_value();
         rows.append({track.number, trackNumber(track.number), track.type, track.mode,
                      known ? sectorTime(*track.sectors) : QStringLiteral("unknown"),
                      known ? grouped(*track.sectors) : QStringLiteral("?"), track.file});
-        if (track.number == 1)
+        if (track.number == 1 && postgapSectors > 0)
             rows.append(gapRow(QStringLiteral("postgap"), postgapSectors));
+        if (track.postgap > 0)
+            rows.append(gapRow(QStringLiteral("postgap"), track.postgap));
     }
     return rows;
 }
@@ -105,6 +109,8 @@ QList<DiscReport::Span> DiscReport::spans() const
     for (const Track& track : tracks) {
         if (track.number == 2 && pregapSectors > 0)
             spans.append(gap(QStringLiteral("Pregap"), pregapSectors));
+        if (track.pregap > 0)
+            spans.append(gap(QStringLiteral("Pregap"), track.pregap));
         const bool audio = track.mode == QLatin1String("AUDIO");
         spans.append({audio ? Span::Audio : Span::Data, track.number, track.sectors,
                       QStringLiteral("Track %1, %2, %3")
@@ -114,6 +120,8 @@ QList<DiscReport::Span> DiscReport::spans() const
                                              : QStringLiteral("length unknown"))});
         if (track.number == 1 && postgapSectors > 0)
             spans.append(gap(QStringLiteral("Postgap"), postgapSectors));
+        if (track.postgap > 0)
+            spans.append(gap(QStringLiteral("Postgap"), track.postgap));
     }
     return spans;
 }

@@ -22,6 +22,7 @@ public:
         Severity severity = Information;
         int track = 0; // the track's number; 0 for the disc as a whole
         QString text;  // one or two sentences that name the file
+        int line = 0;  // the sheet's line it is about ("line 7: …" in the text); 0 for none
     };
 
     struct Track
@@ -33,6 +34,11 @@ public:
         // Sectors the track takes on the disc, a partial last one counted
         // whole; nothing when the file cannot be read or decoded.
         std::optional<qint64> sectors;
+        // The gaps a sheet gives this track itself: silence and the INDEX 00
+        // stretch before it, silence after it (a composed sheet's gaps are
+        // the report's own, below).
+        qint64 pregap = 0;
+        qint64 postgap = 0;
     };
 
     // One line of the table of tracks, as texts: a track, or the gap before
@@ -90,7 +96,7 @@ public:
 
     // Adds a problem where the order puts it: worst first, then by track (the
     // disc's own first), then in the order found.
-    void addProblem(Severity severity, int track, const QString& text);
+    void addProblem(Severity severity, int track, const QString& text, int line = 0);
 
     // The texts of the report, for every way of showing it.
     // The table: the tracks in the sheet's order with the gaps between them.

@@ -1,6 +1,7 @@
 #include "core/SheetCopy.h"
 
 #include "core/PreparationParts.h"
+#include "core/SheetCheck.h"
 #include "host/HostServices.h"
 #include "host/audio/Mp3Length.h"
 #include "host/audio/WavHeader.h"
@@ -21,22 +22,27 @@ namespace {
 constexpr qint64 SniffedBytes = 16 * 1024;
 constexpr int IsoSectorBytes = 2048;
 
-// Whether a file's first bytes are those of audio the decoder reads (WAV,
-// AIFF, FLAC, Ogg, MP3) rather than raw sectors: the type a sheet declares
-// is often wrong, the content never is.
-bool holdsEncodedAudio(const QByteArray& start)
+// Whether a file holds audio the decoder reads (WAV, AIFF, FLAC, Ogg, MP3)
+// rather than raw sectors: the type a sheet declares is often wrong, the
+// content never is.
+bool holdsEncodedAudio(const QString& path, const HostServices& host)
 {
-    const auto tag = [&start](int at, const char* four) {
-        return start.size() >= at + 4 && std::memcmp(start.constData() + at, four, 4) == 0;
-    };
-    if ((tag(0, "RIFF") || tag(0, "RF64")) && tag(8, "WAVE"))
+    switch (sniffContent(path, host)) {
+    case SheetContent::Wav:
+    case SheetContent::Aiff:
+    case SheetContent::Flac:
+    case SheetContent::Ogg:
         return true;
-    if (tag(0, "FORM") && (tag(8, "AIFF") || tag(8, "AIFC")))
+    case SheetContent::Mp3:
+        break;
+    default:
+        return false;
+    }
+    // Raw sound may open with a frame header by chance, never with a run of
+    // frames one after another.
+    const QByteArray start = host.readFileStart(path, SniffedBytes);
+    if (start.startsWith("ID3"))
         return true;
-    if (tag(0, "fLaC") || tag(0, "OggS") || start.startsWith("ID3"))
-        return true;
-    // MPEG frames from the first byte, one after another: raw sound may open
-    // with a frame's sync by chance, never with a run of frames.
     const Mp3Length mp3 = Mp3Length::measure(
         start.size(), [&start](std::int64_t offset, char* to, std::int64_t count) -> std::int64_t {
             const qint64 got = std::max<qint64>(0, std::min<qint64>(count, start.size() - offset));
@@ -133,7 +139,7 @@ CopySource findSource(const DiscSheet& sheet, int f, const QString& folder,
     source.file = f;
     QString name = file.name;
     // Sheets made on Windows may name a file in a subfolder with backslashes.
-    if (QDir::separator() == QLatin1Char('/') && !QFileInfo::exists(joinPath(folder, name)))
+    if (QDir::separator() == QLatin1Char('/') && !host.exists(joinPath(folder, name)))
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     source.path = QDir::isAbsolutePath(name) ? name : joinPath(folder, name);
     const Result<qint64> length = host.fileLength(source.path);
@@ -142,8 +148,7 @@ CopySource findSource(const DiscSheet& sheet, int f, const QString& folder,
                  .arg(lineText(file.line), file.name, length.reason()));
     }
     source.bytes = *length;
-    source.encoded =
-        !isRawType(file.type) || holdsEncodedAudio(host.readFileStart(source.path, SniffedBytes));
+    source.encoded = !isRawType(file.type) || holdsEncodedAudio(source.path, host);
     if (source.encoded) {
         for (const SheetTrack& track : file.tracks) {
             if (!track.isAudio()) {

@@ -1,5 +1,6 @@
 #include "core/DiscPreparation.h"
 #include "core/PreparationParts.h"
+#include "core/SheetCheck.h"
 #include "core/SheetCopy.h"
 #include "core/SheetReader.h"
 #include "core/SheetWriter.h"
@@ -62,7 +63,10 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
         fail(moved.reason());
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(staged.destination(), sheetName);
-    result.report.folder = staged.destination();
+    // The same check --check makes of a sheet; one that cannot read what was
+    // just written leaves the report empty and the disc made.
+    if (Result<DiscReport> report = checkSheet(result.sheetPath, host))
+        result.report = std::move(*report);
     return result;
 }
 

@@ -198,13 +198,10 @@ public:
         const Token& first = words.constFirst();
         const QString keyword = first.text.toUpper();
         const bool layout = isLayout(keyword);
-        if (first.text != keyword && !first.quoted) {
-            find(Kind::LowerCase,
-                 QStringLiteral("the keyword \"%1\" is not in upper case: chdman reads keywords "
-                                "in upper case only and skips the line")
-                     .arg(first.text),
-                 layout);
-        }
+        m_lower.clear();
+        m_layout = layout;
+        if (first.text != keyword && !first.quoted)
+            m_lower.append(first.text);
         const QString trimmed = line.trimmed().toString();
 
         if (keyword == QLatin1String("FILE"))
@@ -230,6 +227,16 @@ public:
                      false);
             }
             otherLines().append(trimmed);
+        }
+        if (!m_lower.isEmpty()) {
+            for (QString& word : m_lower)
+                word = QLatin1Char('"') + word.left(40) + QLatin1Char('"');
+            find(Kind::LowerCase,
+                 QStringLiteral("%1 %2 not in upper case: chdman reads keywords, file types and "
+                                "modes in upper case only, and skips a line it cannot read")
+                     .arg(m_lower.join(QStringLiteral(", ")),
+                          m_lower.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")),
+                 m_layout);
         }
     }
 
@@ -273,15 +280,10 @@ private:
         return &sheet.files.last().tracks.last();
     }
 
-    void checkUpper(const Token& word, const QString& what)
+    void checkUpper(const Token& word)
     {
-        if (word.text != word.text.toUpper()) {
-            find(Kind::LowerCase,
-                 QStringLiteral("the %1 \"%2\" is not in upper case: chdman reads it in upper "
-                                "case only")
-                     .arg(what, word.text),
-                 true);
-        }
+        if (word.text != word.text.toUpper())
+            m_lower.append(word.text);
     }
 
     void readFile(QStringView line, const QList<Token>& words)
@@ -308,7 +310,7 @@ private:
                 const QString type = file.name.mid(blank + 1);
                 file.name = file.name.left(blank);
                 file.type = type.toUpper();
-                checkUpper({type}, QStringLiteral("file type"));
+                checkUpper({type});
                 m_reading.sheet.files.append(file);
                 return;
             }
@@ -338,7 +340,7 @@ private:
                  true);
         } else {
             file.type = words[typeAt].text.toUpper();
-            checkUpper(words[typeAt], QStringLiteral("file type"));
+            checkUpper(words[typeAt]);
         }
         m_reading.sheet.files.append(file);
     }
@@ -363,7 +365,7 @@ private:
         track.mode = words[2].text.toUpper();
         track.sectorSize = sheetSectorSize(track.mode);
         track.line = m_line;
-        checkUpper(words[2], QStringLiteral("mode"));
+        checkUpper(words[2]);
         if (track.sectorSize == 0) {
             find(Kind::Unreadable,
                  QStringLiteral("the mode %1 is not one a CD track can have").arg(words[2].text),
@@ -420,7 +422,7 @@ private:
                      false);
                 continue;
             }
-            checkUpper(words[k], QStringLiteral("flag"));
+            checkUpper(words[k]);
             if (!track->flags.contains(flag))
                 track->flags.append(flag);
         }
@@ -457,6 +459,8 @@ private:
 
     SheetReading& m_reading;
     int m_line = 0;
+    QStringList m_lower; // the line's words that are not in upper case
+    bool m_layout = false;
 };
 
 } // namespace
@@ -540,6 +544,10 @@ SheetReading readSheet(const QByteArray& bytes)
             break;
         }
     }
+    // Only text beyond ASCII can be in another encoding than the host's.
+    reading.inHostEncoding =
+        decoded.byteOrderMark ? !reading.nonAscii && decoded.encoding == SheetEncoding::Utf8
+                              : !reading.nonAscii || (!decoded.cut && text.toLocal8Bit() == bytes);
 
     Reader reader(reading);
     int crlf = 0;
@@ -559,7 +567,16 @@ SheetReading readSheet(const QByteArray& bytes)
             --line;
             break;
         }
-        reader.readLine(QStringView(text).mid(start, end - start), line);
+        const QStringView content = QStringView(text).mid(start, end - start);
+        if (reading.nonAscii && reading.firstNonAsciiLine == 0) {
+            for (const QChar c : content) {
+                if (c.unicode() > 0x7f) {
+                    reading.firstNonAsciiLine = line;
+                    break;
+                }
+            }
+        }
+        reader.readLine(content, line);
         if (end >= size)
             break;
         if (text[end] == QLatin1Char('\r') && end + 1 < size &&
@@ -568,6 +585,7 @@ SheetReading readSheet(const QByteArray& bytes)
             start = end + 2;
         } else {
             ++(text[end] == QLatin1Char('\n') ? lf : cr);
+            reading.loneCr = reading.loneCr || text[end] == QLatin1Char('\r');
             start = end + 1;
         }
     }

@@ -68,7 +68,12 @@ struct SheetReading
     bool byteOrderMark = false;
     SheetLineEnds lineEnds = SheetLineEnds::None;
     bool finalNewline = false;
+    bool loneCr = false;   // some line ends with CR alone
     bool nonAscii = false; // the text holds characters beyond ASCII
+    int firstNonAsciiLine = 0;
+    // The text's bytes are what sheetFileBytes writes for it (no mark, the
+    // host's 8-bit encoding): false for a Latin-1 sheet with accents on Linux.
+    bool inHostEncoding = true;
     int lineCount = 0;
     int firstCommandLine = 0; // the first line that holds a command; 0 when none
 };

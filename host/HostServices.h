@@ -84,6 +84,9 @@ public:
     // unreadable or not a regular file. Never waits on a FIFO or device.
     virtual QByteArray readFileStart(const QString& path, qint64 count) const = 0;
 
+    // Up to `count` bytes from `offset` on, the same way; empty past the end.
+    virtual QByteArray readFileAt(const QString& path, qint64 offset, qint64 count) const = 0;
+
     // What the audio file at `path` holds: its container, encoding, rate,
     // channels and length. Reads headers only, and an MP3's frame headers;
     // an MP3 whose frames do not follow one another cleanly is decoded whole.

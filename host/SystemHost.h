@@ -15,6 +15,7 @@ public:
     FolderAccess folderAccess(const QString& folder) const override;
     Result<qint64> fileLength(const QString& path) const override;
     QByteArray readFileStart(const QString& path, qint64 count) const override;
+    QByteArray readFileAt(const QString& path, qint64 offset, qint64 count) const override;
     AudioFileInfo audioFileInfo(const QString& path) const override;
     Result<void> renameFile(const QString& from, const QString& to) override;
     Result<void> saveFile(const QString& path, const QByteArray& bytes) override;

@@ -1,6 +1,6 @@
 #include "app/cue/PrepareCommand.h"
 
-#include "app/CommandLine.h"
+#include "app/cue/SheetCommands.h"
 #include "core/DiscPreparation.h"
 #include "host/console/ConsoleHost.h"
 #include "host/process/Interrupt.h"
@@ -92,7 +92,7 @@ int runPrepareCommand(const QString& destination, const QString& folder,
     const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
     ProgressShown shown(standardErrorIsTerminal());
     const auto show = [&](const PrepareProgress& progress) { return shown.show(progress); };
-    const PrepareResult result = namesCueSheet(folder)
+    const PrepareResult result = namesSheet(folder)
                                      ? prepareSheet(source, target, options, host, show)
                                      : prepareDisc(source, target, options, host, show);
     shown.end();

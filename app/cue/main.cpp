@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/cue/PrepareCommand.h"
+#include "app/cue/SheetCommands.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/PellidorVersion.h"
@@ -27,6 +28,8 @@ enum ExitCode
 
 const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check FOLDER\n"
+                          "       pellidor-cue --check SHEET.cue\n"
+                          "       pellidor-cue --repair SHEET.cue [-o FILE]\n"
                           "       pellidor-cue --prepare DEST FOLDER|SHEET.cue"
                           " [--single-bin] [--chd] [--force]";
 const char* const PrepareUsage =
@@ -46,6 +49,19 @@ each track's type, mode and length, the total length against 74- and
 4 seconds, images that are not whole sectors, a disc too long, audio files
 the sheet leaves out...).
 
+With --check SHEET.cue it reports instead on the disc a cue sheet that any
+program wrote describes, in the same form, each problem with its line: files
+missing (or named in another letter case), file types and track modes that do
+not fit the content, indexes out of order or past their file, tracks without
+INDEX 01, and text that some burning program misreads or refuses.
+
+With --repair it writes the sheet mended to standard output (or to FILE,
+which may be the sheet itself), every mend with its line on standard error:
+names that differ only in letter case, a missing file when exactly one
+unlisted file of its kind fits, file types that contradict the content, and
+the text written in the form every burning program reads. Indexes never
+move. Exit status 3 when problems remain (listed), 0 when none do.
+
 With --prepare it writes into the new folder DEST a disc every burning
 program reads, leaving FOLDER as it is: the data image copied, every audio
 track (WAV of any format, MP3, FLAC, Ogg, AIFF) converted to a 44.1 kHz
@@ -64,7 +80,8 @@ table of contents in the one plain form every program reads.
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
               FILE must be a regular file or not exist yet, and none the sheet lists
-  --check     report on the disc instead of writing its sheet
+  --check     report on the disc instead of writing its sheet (FOLDER or SHEET.cue)
+  --repair    write SHEET.cue mended (with -o: save it as FILE)
   --prepare DEST   write the converted disc into the new folder DEST
   --single-bin     with --prepare: one .bin for all tracks and its sheet
   --chd            with --prepare: also a CHD made and verified by chdman
@@ -74,7 +91,7 @@ Options:
   --version   show the version
 
 Exit status: 0 when done (with --check: nothing is wrong; information alone
-is not wrong), 1 when no sheet can be made or it cannot be written (with
+is not wrong), 1 when no sheet can be made, read or written (with
 --prepare: when DEST could not be made), 2 for wrong usage, 3 when --check
 found errors or warnings (with --prepare: DEST was made, and its check found
 them).
@@ -135,6 +152,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption checkOption(QStringLiteral("check"));
+    const QCommandLineOption repairOption(QStringLiteral("repair"));
     // A flag, with DEST the first of the two folders: a value would take the
     // next argument whatever it is, even --single-bin.
     const QCommandLineOption prepareOption(QStringLiteral("prepare"));
@@ -143,8 +161,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption forceOption(QStringLiteral("force"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({outputOption, checkOption, prepareOption, singleBinOption, chdOption,
-                       forceOption, helpOption, versionOption});
+    parser.addOptions({outputOption, checkOption, repairOption, prepareOption, singleBinOption,
+                       chdOption, forceOption, helpOption, versionOption});
 
     const std::optional<QString> unreadable = readArguments(parser, args);
     const bool preparing =
@@ -163,7 +181,7 @@ int main(int argc, char* argv[])
     if (preparing) {
         if (timesGiven(parser, prepareOption) > 1)
             return wrongUsage(QStringLiteral("--prepare given twice"), true);
-        if (parser.isSet(checkOption) || parser.isSet(outputOption))
+        if (parser.isSet(checkOption) || parser.isSet(outputOption) || parser.isSet(repairOption))
             return wrongUsage(QStringLiteral("--prepare writes a folder; leave out --check and -o"),
                               true);
         if (folders.isEmpty())
@@ -193,6 +211,13 @@ int main(int argc, char* argv[])
             return wrongUsage(QStringLiteral("-o needs a file name"), false);
     }
     const bool check = parser.isSet(checkOption);
+    if (parser.isSet(repairOption)) {
+        if (check)
+            return wrongUsage(QStringLiteral("--repair and --check go apart"), false);
+        if (folders.size() != 1 || !namesSheet(folders.constFirst()))
+            return wrongUsage(QStringLiteral("--repair needs one cue sheet"), false);
+        return runSheetRepair(folders.constFirst(), output);
+    }
     if (folders.isEmpty())
         return wrongUsage(QStringLiteral("no folder given"), false);
     if (folders.size() > 1)
@@ -200,6 +225,8 @@ int main(int argc, char* argv[])
     const QString folder = folders.constFirst();
     if (check && output)
         return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"), false);
+    if (check && namesSheet(folder))
+        return runSheetCheck(folder);
 
     ConsoleHost host;
     const QString current = QDir::toNativeSeparators(QDir(folder).absolutePath());

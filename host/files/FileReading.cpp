@@ -1,4 +1,4 @@
-// SystemHost: reading a file's length and first bytes.
+// SystemHost: reading a file's length and bytes.
 
 #include "host/SystemHost.h"
 #include "host/files/RegularFile.h"
@@ -15,11 +15,16 @@ Result<qint64> SystemHost::fileLength(const QString& path) const
 
 QByteArray SystemHost::readFileStart(const QString& path, qint64 count) const
 {
+    return readFileAt(path, 0, count);
+}
+
+QByteArray SystemHost::readFileAt(const QString& path, qint64 offset, qint64 count) const
+{
     const RegularFile file(path);
-    if (!file.isOpen() || count <= 0)
+    if (!file.isOpen() || count <= 0 || offset < 0 || offset >= file.size())
         return {};
-    QByteArray bytes(qMin(count, file.size()), Qt::Uninitialized);
-    const qint64 got = file.readAt(0, bytes.data(), bytes.size());
+    QByteArray bytes(qMin(count, file.size() - offset), Qt::Uninitialized);
+    const qint64 got = file.readAt(offset, bytes.data(), bytes.size());
     if (got < 0)
         return {};
     bytes.truncate(got);

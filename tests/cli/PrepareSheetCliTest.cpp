@@ -36,7 +36,7 @@ QStringList entries(const QString& folder)
 TEST(PrepareSheetCli, PreparesTheDiscASheetDescribes)
 {
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", perTrackBins());
+    const QString sheet = writeDiscSet(folder, "src", perTrackBins());
     const QString cd = folder.path("cd");
     const CueRun files = runCue({"--prepare", cd, sheet});
     EXPECT_EQ(files.exitCode, 0) << files.err.toStdString();
@@ -76,11 +76,32 @@ TEST(PrepareSheetCli, SheetThatMakesNoDiscExitsWithOne)
     EXPECT_EQ(entries(folder.path()), QStringList{"src"});
 }
 
+// A disc made, but with what its check finds wrong, in the check's words.
+TEST(PrepareSheetCli, ProblemsOfTheDiscMadeExitWithThree)
+{
+    TempFolder folder;
+    folder.write("src/data.bin", noiseDataSectors(300, 1));
+    folder.write("src/short.bin", noiseAudioSectors(100, 2));
+    const QString sheet = folder.write("src/Game.cue", "FILE \"data.bin\" BINARY\r\n"
+                                                       "  TRACK 01 MODE1/2352\r\n"
+                                                       "    INDEX 01 00:00:00\r\n"
+                                                       "FILE \"short.bin\" BINARY\r\n"
+                                                       "  TRACK 02 AUDIO\r\n"
+                                                       "    INDEX 01 00:00:00\r\n");
+    const CueRun run = runCue({"--prepare", folder.path("cd"), sheet});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Problems, worst first:\nError        line 5: short.wav lasts "
+                                 "00:01:25 (100 sectors); a CD track must last at least 4 "
+                                 "seconds"))
+        << run.err.toStdString();
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "Game.cue", "short.wav"}));
+}
+
 // The CHD made beside the sheet is the disc of the original sheet.
 TEST(PrepareSheetCli, ChdIsTheOriginalDisc)
 {
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", singleBinTwoDataTracks());
+    const QString sheet = writeDiscSet(folder, "src", singleBinTwoDataTracks());
     QString why;
     const QString original = chdmanSha1(sheet, &why);
     if (original.isEmpty())

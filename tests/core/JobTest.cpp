@@ -252,7 +252,7 @@ TEST_F(DiscJob, CheckStoppedEndsWithTheFileBeingRead)
 TEST(SheetJob, PrepareFinishesWithTheDiscAndTellsFileByFile)
 {
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", dataAfterAudio());
+    const QString sheet = writeDiscSet(folder, "src", dataAfterAudio());
     TestHost host;
     PrepareJob job(sheet, folder.path("cd"), PrepareOptions{}, host);
     const Watched watched(job);

@@ -5,12 +5,16 @@
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -57,9 +61,14 @@ struct Form
     PrepareOptions options;
 };
 
+void PrintTo(const Form& form, std::ostream* os)
+{
+    *os << form.name;
+}
+
 const Form Forms[] = {{"Files", {}}, {"SingleBin", singleBin()}};
 
-class SheetPreparation : public ::testing::TestWithParam<std::tuple<SheetSet, Form>>
+class SheetPreparation : public ::testing::TestWithParam<std::tuple<DiscSet, Form>>
 {
 };
 
@@ -69,7 +78,7 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
 {
     const auto& [set, form] = GetParam();
     TempFolder folder;
-    const QString sheet = writeSheetSet(folder, "src", set);
+    const QString sheet = writeDiscSet(folder, "src", set);
     const auto before = folder.contents();
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), form.options, host);
@@ -105,9 +114,9 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SheetPreparation,
-                         ::testing::Combine(::testing::ValuesIn(sheetSets()),
+                         ::testing::Combine(::testing::ValuesIn(discSets()),
                                             ::testing::ValuesIn(Forms)),
-                         [](const ::testing::TestParamInfo<std::tuple<SheetSet, Form>>& row) {
+                         [](const ::testing::TestParamInfo<std::tuple<DiscSet, Form>>& row) {
                              return std::string(std::get<0>(row.param).name) +
                                     std::get<1>(row.param).name;
                          });
@@ -118,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Sets, SheetPreparation,
 TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
 {
     TempFolder folder;
-    const SheetSet tracks = perTrackBins();
+    const DiscSet tracks = perTrackBins();
     TestHost host;
     ASSERT_EQ(
-        prepareSheet(writeSheetSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome,
+        prepareSheet(writeDiscSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome,
         PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("a-cd")),
               (QStringList{"Game (Track 01).bin", "Game (Track 02).wav", "Game (Track 03).wav",
@@ -129,22 +138,41 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
     EXPECT_EQ(readWhole(folder.path("a-cd/Game (Track 01).bin")),
               tracks.files.value("Game (Track 01).bin"));
     EXPECT_EQ(readWhole(folder.path("a-cd/Game (Track 02).wav")),
-              cdAudioWav(tracks.files.value("Game (Track 02).bin")));
+              cdWav(tracks.files.value("Game (Track 02).bin")));
 
-    const SheetSet motorola = motorolaAudio();
+    const DiscSet motorola = motorolaAudio();
     ASSERT_EQ(
-        prepareSheet(writeSheetSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome,
+        prepareSheet(writeDiscSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome,
         PrepareResult::Done);
     EXPECT_EQ(readWhole(folder.path("b-cd/audio.wav")),
-              cdAudioWav(swappedSamples(motorola.files.value("audio.bin"))));
+              cdWav(swappedSamples(motorola.files.value("audio.bin"))));
 
-    const SheetSet mixed = singleBinTwoDataTracks();
-    ASSERT_EQ(
-        prepareSheet(writeSheetSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome,
-        PrepareResult::Done);
+    const DiscSet mixed = singleBinTwoDataTracks();
+    ASSERT_EQ(prepareSheet(writeDiscSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome,
+              PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("c-cd")), (QStringList{"disc.bin", "disc.cue"}));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.bin")), mixed.files.value("disc.bin"));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.cue")), mixed.sheet);
+}
+
+// A sheet made on Windows names files in a subfolder with backslashes; the
+// destination holds them beside its sheet.
+TEST(SheetPreparationFiles, FilesInASubfolderComeBeside)
+{
+    TempFolder folder;
+    folder.write("src/tracks/data.bin", noiseDataSectors(300, 1));
+    folder.write("src/tracks/song.bin", noiseAudioSectors(300, 2));
+    const QString sheet = folder.write("src/game.cue", "FILE \"tracks\\data.bin\" BINARY\r\n"
+                                                       "  TRACK 01 MODE1/2352\r\n"
+                                                       "    INDEX 01 00:00:00\r\n"
+                                                       "FILE \"tracks/song.bin\" BINARY\r\n"
+                                                       "  TRACK 02 AUDIO\r\n"
+                                                       "    INDEX 01 00:00:00\r\n");
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "game.cue", "song.wav"}));
+    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
 }
 
 // An MP3 declared BINARY, which every burning program would take for raw
@@ -154,7 +182,7 @@ TEST(SheetPreparationFiles, Mp3DeclaredBinaryBecomesCdAudio)
     if (QStandardPaths::findExecutable("lame").isEmpty())
         GTEST_SKIP() << "lame is not installed";
     TempFolder folder;
-    folder.write("src/game.iso", isoSectors(300, 1));
+    folder.write("src/game.iso", noiseIsoSectors(300, 1));
     writeSineMp3(folder.path("src/song.mp3"), 4, 1);
     folder.write("src/game.cue", "FILE \"game.iso\" BINARY\r\n"
                                  "  TRACK 01 MODE1/2048\r\n"
@@ -200,8 +228,8 @@ class SheetPreparationRefused : public ::testing::TestWithParam<Refusal>
 TEST_P(SheetPreparationRefused, BeforeAnythingIsWritten)
 {
     TempFolder folder;
-    folder.write("src/game.bin", rawDataSectors(300, 1) + QByteArray(100, '\0'));
-    folder.write("src/song.wav", cdAudioWav(cdAudioSectors(300, 2)));
+    folder.write("src/game.bin", noiseDataSectors(300, 1) + QByteArray(100, '\0'));
+    folder.write("src/song.wav", cdWav(noiseAudioSectors(300, 2)));
     folder.write("src/game.cue", GetParam().sheet);
     TestHost host;
     for (const Form& form : Forms) {
@@ -247,5 +275,115 @@ const Refusal Refusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetPreparationRefused, ::testing::ValuesIn(Refusals),
                          CaseName());
+
+// Sheets as written by hand: the preparation meets repeatable random
+// mutations of one small set's sheet (numbers, modes, types and lines out of
+// place) and must end, never crash, and either refuse or make a disc whose
+// sheet reads back clean. A fixed start for the generator and a fixed count
+// make a run repeatable; a time budget bounds it on a slow machine.
+TEST(SheetPreparationFuzz, EveryMutantIsRefusedOrPrepared)
+{
+    constexpr std::uint32_t FirstState = 0x0dd5eed0;
+    constexpr int Count = 400;
+    const auto budget = std::chrono::seconds(15);
+    TempFolder folder;
+    folder.write("src/data.bin", noiseDataSectors(60, 1));
+    folder.write("src/a.bin", noiseAudioSectors(40, 2) + QByteArray(1000, '\1'));
+    folder.write("src/song.wav", cdWav(noiseAudioSectors(30, 3)));
+    const QList<QByteArray> lines = QByteArray("CATALOG 0123456789012\n"
+                                               "FILE \"data.bin\" BINARY\n"
+                                               "  TRACK 01 MODE1/2352\n"
+                                               "    INDEX 01 00:00:00\n"
+                                               "    POSTGAP 00:02:00\n"
+                                               "FILE \"a.bin\" BINARY\n"
+                                               "  TRACK 02 AUDIO\n"
+                                               "    FLAGS DCP\n"
+                                               "    INDEX 00 00:00:00\n"
+                                               "    INDEX 01 00:00:10\n"
+                                               "  TRACK 03 AUDIO\n"
+                                               "    ISRC USRC17607839\n"
+                                               "    INDEX 01 00:00:20\n"
+                                               "    INDEX 02 00:00:30\n"
+                                               "FILE \"song.wav\" WAVE\n"
+                                               "  TRACK 04 AUDIO\n"
+                                               "    PREGAP 00:02:00\n"
+                                               "    INDEX 01 00:00:00\n")
+                                        .split('\n');
+    const char* const words[] = {"00:00:00",
+                                 "00:00:59",
+                                 "00:01:00",
+                                 "99:59:74",
+                                 "00:00:74",
+                                 "01",
+                                 "00",
+                                 "02",
+                                 "99",
+                                 "MODE1/2048",
+                                 "MODE2/2336",
+                                 "AUDIO",
+                                 "CDG",
+                                 "MOTOROLA",
+                                 "WAVE",
+                                 "MP3",
+                                 "BINARY",
+                                 "INDEX 01 00:00:05",
+                                 "TRACK 05 AUDIO",
+                                 "PREGAP 00:00:01"};
+    std::mt19937 generator(FirstState);
+    // A number below `size`.
+    const auto below = [&generator](qsizetype size) {
+        return static_cast<qsizetype>(generator() % static_cast<std::uint32_t>(size));
+    };
+    TestHost host;
+    Watchdog watchdog(std::chrono::seconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    int prepared = 0;
+    int n = 0;
+    for (; n < Count && std::chrono::steady_clock::now() - start < budget; ++n) {
+        QList<QByteArray> mutant = lines;
+        for (qsizetype changes = 1 + below(3); changes > 0; --changes) {
+            const qsizetype at = below(mutant.size());
+            switch (below(4)) {
+            case 0:
+                mutant.removeAt(at);
+                break;
+            case 1:
+                mutant.insert(at, mutant[below(mutant.size())]);
+                break;
+            default: {
+                // One word of the line for another.
+                QList<QByteArray> parts = mutant[at].trimmed().split(' ');
+                parts[below(parts.size())] = words[below(std::size(words))];
+                mutant[at] = "    " + parts.join(' ');
+            }
+            }
+            if (mutant.isEmpty())
+                mutant = lines;
+        }
+        const QByteArray sheet = mutant.join("\r\n");
+        folder.write("src/game.cue", sheet);
+        const QString destination = folder.path(QStringLiteral("cd%1").arg(n));
+        watchdog.arm("preparing a mutant sheet");
+        const PrepareResult result = prepareSheet(folder.path("src/game.cue"), destination,
+                                                  PrepareOptions{n % 2 == 1}, host);
+        watchdog.disarm();
+        if (result.outcome == PrepareResult::Done) {
+            ++prepared;
+            const QByteArray written = readWhole(result.sheetPath);
+            EXPECT_TRUE(readSheet(written).findings.isEmpty()) << sheet.toStdString() << "\n=>\n"
+                                                               << written.toStdString();
+            QDir(destination).removeRecursively();
+        } else {
+            EXPECT_EQ(result.outcome, PrepareResult::Failed);
+            EXPECT_FALSE(result.failure.isEmpty()) << sheet.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(destination)) << sheet.toStdString();
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    std::printf("%d cases, %d prepared\n", n, prepared);
+    // The mutants reach both ends.
+    EXPECT_GT(prepared, 0);
+}
 
 } // namespace

@@ -138,7 +138,7 @@ std::vector<Variant> variants()
         {"cr_only", cr.toUtf8(), E::Utf8, false, L::Cr, true, none},
         {"mixed_line_ends", mixed.toUtf8(), E::Utf8, false, L::Mixed, true, none},
         {"no_final_newline", unended.toUtf8(), E::Utf8, false, L::CrLf, false, none},
-        {"lower_case", lower.toUtf8(), E::Utf8, false, L::CrLf, true, QList<K>(23, K::LowerCase)},
+        {"lower_case", lower.toUtf8(), E::Utf8, false, L::CrLf, true, QList<K>(16, K::LowerCase)},
         {"tabs", tabs.toUtf8(), E::Utf8, false, L::CrLf, true, none},
         {"unquoted_names",
          unquoted.toUtf8(),

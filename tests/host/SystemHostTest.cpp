@@ -205,6 +205,10 @@ TEST(FileLength, OnlyReadableFiles)
     EXPECT_TRUE(host.readFileStart(folder.path("missing"), 4).isEmpty());
     EXPECT_TRUE(host.readFileStart(folder.path("dir.iso"), 4).isEmpty());
     EXPECT_EQ(host.readFileStart(folder.path("b"), 100), QByteArray("abcdef"));
+    EXPECT_EQ(host.readFileAt(folder.path("b"), 2, 3), QByteArray("cde"));
+    EXPECT_EQ(host.readFileAt(folder.path("b"), 4, 100), QByteArray("ef"));
+    EXPECT_TRUE(host.readFileAt(folder.path("b"), 6, 1).isEmpty());
+    EXPECT_TRUE(host.readFileAt(folder.path("dir.iso"), 0, 4).isEmpty());
 }
 
 #ifndef _WIN32

@@ -1,12 +1,132 @@
 #include "tests/support/SheetSets.h"
 
-#include "host/audio/WavHeader.h"
 #include "tests/support/FixtureTool.h"
-#include "tests/support/TempFolder.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
+
+namespace {
+
+void put32(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+void put16(QByteArray& bytes, qsizetype at, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+SheetSet writeSheet(TempFolder& folder, const QString& name, const QByteArray& sheet)
+{
+    folder.write(name, sheet);
+    return {name, sheet};
+}
+
+} // namespace
+
+QByteArray rawDataSectors(int sectors, int firstSector)
+{
+    QByteArray bytes;
+    bytes.reserve(sectors * 2352);
+    for (int s = 0; s < sectors; ++s) {
+        QByteArray sector(2352, '\0');
+        sector.replace(0, 12, QByteArray::fromHex("00ffffffffffffffffffff00"));
+        const int at = firstSector + s + 150;
+        const auto bcd = [](int v) { return static_cast<char>((v / 10) << 4 | (v % 10)); };
+        sector[12] = bcd(at / 75 / 60);
+        sector[13] = bcd(at / 75 % 60);
+        sector[14] = bcd(at % 75);
+        sector[15] = '\1';
+        for (int i = 16; i < 2064; ++i)
+            sector[i] = static_cast<char>((i + s) % 253);
+        bytes += sector;
+    }
+    return bytes;
+}
+
+QByteArray cdAudioSectors(int sectors, int tone)
+{
+    QByteArray bytes(static_cast<qsizetype>(sectors) * 2352, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * tone) % 251);
+    return bytes;
+}
+
+QByteArray cdWav(const QByteArray& samples)
+{
+    QByteArray header(44, '\0');
+    header.replace(0, 4, "RIFF");
+    put32(header, 4, static_cast<quint32>(36 + samples.size()));
+    header.replace(8, 8, "WAVEfmt ");
+    put32(header, 16, 16);
+    put16(header, 20, 1);
+    put16(header, 22, 2);
+    put32(header, 24, 44100);
+    put32(header, 28, 176400);
+    put16(header, 32, 4);
+    put16(header, 34, 16);
+    header.replace(36, 4, "data");
+    put32(header, 40, static_cast<quint32>(samples.size()));
+    return header + samples;
+}
+
+SheetSet writePerTrackSet(TempFolder& folder)
+{
+    folder.write("Game (Track 1).bin", rawDataSectors(300));
+    folder.write("Game (Track 2).bin", cdAudioSectors(450, 3));
+    folder.write("Game (Track 3).bin", cdAudioSectors(500, 5));
+    return writeSheet(folder, "Game.cue",
+                      "FILE \"Game (Track 1).bin\" BINARY\r\n"
+                      "  TRACK 01 MODE1/2352\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "FILE \"Game (Track 2).bin\" BINARY\r\n"
+                      "  TRACK 02 AUDIO\r\n"
+                      "    INDEX 00 00:00:00\r\n"
+                      "    INDEX 01 00:02:00\r\n"
+                      "FILE \"Game (Track 3).bin\" BINARY\r\n"
+                      "  TRACK 03 AUDIO\r\n"
+                      "    INDEX 00 00:00:00\r\n"
+                      "    INDEX 01 00:02:00\r\n");
+}
+
+SheetSet writeSingleBinSet(TempFolder& folder)
+{
+    folder.write("game.bin",
+                 rawDataSectors(300) + rawDataSectors(300, 450) + cdAudioSectors(600, 7));
+    return writeSheet(folder, "game.cue",
+                      "FILE \"game.bin\" BINARY\r\n"
+                      "  TRACK 01 MODE1/2352\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 MODE1/2352\r\n"
+                      "    PREGAP 00:02:00\r\n"
+                      "    INDEX 01 00:04:00\r\n"
+                      "  TRACK 03 AUDIO\r\n"
+                      "    INDEX 00 00:08:00\r\n"
+                      "    INDEX 01 00:10:00\r\n");
+}
+
+SheetSet writeIsoWaveSet(TempFolder& folder)
+{
+    QByteArray iso(300 * 2048, '\0');
+    iso.replace(16 * 2048, 6,
+                "\x01"
+                "CD001");
+    for (qsizetype i = 17 * 2048; i < iso.size(); ++i)
+        iso[i] = static_cast<char>(i % 239);
+    folder.write("game.iso", iso);
+    folder.write("Track02.wav", cdWav(cdAudioSectors(400, 11)));
+    return writeSheet(folder, "game.cue",
+                      "FILE \"game.iso\" BINARY\r\n"
+                      "  TRACK 01 MODE1/2048\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "    POSTGAP 00:02:00\r\n"
+                      "FILE \"Track02.wav\" WAVE\r\n"
+                      "  TRACK 02 AUDIO\r\n"
+                      "    PREGAP 00:02:00\r\n"
+                      "    INDEX 01 00:00:00\r\n");
+}
 
 namespace {
 
@@ -28,7 +148,7 @@ QByteArray crlf(const char* text)
 
 } // namespace
 
-QByteArray rawDataSectors(int count, int tag)
+QByteArray noiseDataSectors(int count, int tag)
 {
     QByteArray bytes;
     for (int i = 0; i < count; ++i) {
@@ -38,20 +158,14 @@ QByteArray rawDataSectors(int count, int tag)
     return bytes;
 }
 
-QByteArray isoSectors(int count, int tag)
+QByteArray noiseIsoSectors(int count, int tag)
 {
     return walk(qsizetype{count} * 2048, static_cast<quint32>(tag * 7919));
 }
 
-QByteArray cdAudioSectors(int count, int tag)
+QByteArray noiseAudioSectors(int count, int tag)
 {
     return walk(qsizetype{count} * 2352, static_cast<quint32>(tag * 104729 + 17));
-}
-
-QByteArray cdAudioWav(const QByteArray& pcm)
-{
-    const std::string header = wavHeader(44100, 2, static_cast<std::uint32_t>(pcm.size()));
-    return QByteArray(header.data(), static_cast<qsizetype>(header.size())) + pcm;
 }
 
 QByteArray swappedSamples(QByteArray pcm)
@@ -61,7 +175,7 @@ QByteArray swappedSamples(QByteArray pcm)
     return pcm;
 }
 
-SheetSet perTrackBins()
+DiscSet perTrackBins()
 {
     return {"PerTrackBins",
             "Game.cue",
@@ -81,12 +195,12 @@ SheetSet perTrackBins()
                  "    INDEX 01 00:01:00\n"
                  "    INDEX 02 00:03:00\n"
                  "    POSTGAP 00:02:00\n"),
-            {{"Game (Track 01).bin", rawDataSectors(300, 1)},
-             {"Game (Track 02).bin", cdAudioSectors(150 + 310, 2)},
-             {"Game (Track 03).bin", cdAudioSectors(75 + 320, 3)}}};
+            {{"Game (Track 01).bin", noiseDataSectors(300, 1)},
+             {"Game (Track 02).bin", noiseAudioSectors(150 + 310, 2)},
+             {"Game (Track 03).bin", noiseAudioSectors(75 + 320, 3)}}};
 }
 
-SheetSet singleBinTwoDataTracks()
+DiscSet singleBinTwoDataTracks()
 {
     // 300 MODE1 sectors, then 150 of pregap and 300 of MODE2, then audio.
     return {"SingleBinTwoDataTracks",
@@ -102,10 +216,10 @@ SheetSet singleBinTwoDataTracks()
                  "    INDEX 01 00:12:00\n"
                  "  TRACK 04 AUDIO\n"
                  "    INDEX 01 00:17:00\n"),
-            {{"disc.bin", rawDataSectors(750, 4) + cdAudioSectors(525 + 310, 5)}}};
+            {{"disc.bin", noiseDataSectors(750, 4) + noiseAudioSectors(525 + 310, 5)}}};
 }
 
-SheetSet isoAndWavs()
+DiscSet isoAndWavs()
 {
     return {"IsoAndWavs",
             "game.cue",
@@ -120,12 +234,12 @@ SheetSet isoAndWavs()
                  "FILE \"Track 03.wav\" WAVE\n"
                  "  TRACK 03 AUDIO\n"
                  "    INDEX 01 00:00:00\n"),
-            {{"game.iso", isoSectors(320, 6)},
-             {"Track 02.wav", cdAudioWav(cdAudioSectors(300, 7))},
-             {"Track 03.wav", cdAudioWav(cdAudioSectors(330, 8))}}};
+            {{"game.iso", noiseIsoSectors(320, 6)},
+             {"Track 02.wav", cdWav(noiseAudioSectors(300, 7))},
+             {"Track 03.wav", cdWav(noiseAudioSectors(330, 8))}}};
 }
 
-SheetSet dataAfterAudio()
+DiscSet dataAfterAudio()
 {
     return {"DataAfterAudio",
             "mixed.cue",
@@ -140,12 +254,12 @@ SheetSet dataAfterAudio()
                  "  TRACK 03 AUDIO\n"
                  "    INDEX 00 00:00:00\n"
                  "    INDEX 01 00:02:00\n"),
-            {{"01.bin", cdAudioSectors(320, 9)},
-             {"02.bin", rawDataSectors(450, 10)},
-             {"03.bin", cdAudioSectors(450, 11)}}};
+            {{"01.bin", noiseAudioSectors(320, 9)},
+             {"02.bin", noiseDataSectors(450, 10)},
+             {"03.bin", noiseAudioSectors(450, 11)}}};
 }
 
-SheetSet motorolaAudio()
+DiscSet motorolaAudio()
 {
     return {"MotorolaAudio",
             "cd.cue",
@@ -160,16 +274,16 @@ SheetSet motorolaAudio()
                  "    INDEX 03 00:03:00\n"
                  "  TRACK 03 AUDIO\n"
                  "    INDEX 01 00:05:00\n"),
-            {{"data.bin", rawDataSectors(300, 12)},
-             {"audio.bin", swappedSamples(cdAudioSectors(375 + 300, 13))}}};
+            {{"data.bin", noiseDataSectors(300, 12)},
+             {"audio.bin", swappedSamples(noiseAudioSectors(375 + 300, 13))}}};
 }
 
-QList<SheetSet> sheetSets()
+QList<DiscSet> discSets()
 {
     return {perTrackBins(), singleBinTwoDataTracks(), isoAndWavs(), dataAfterAudio()};
 }
 
-QString writeSheetSet(TempFolder& folder, const QString& sub, const SheetSet& set)
+QString writeDiscSet(TempFolder& folder, const QString& sub, const DiscSet& set)
 {
     for (auto it = set.files.cbegin(); it != set.files.cend(); ++it)
         folder.write(sub + "/" + it.key(), it.value());
