@@ -3,7 +3,7 @@
 #include "core/DiscReport.h"
 #include "host/HostServices.h"
 #include "host/audio/AudioFileInfo.h"
-#include "host/audio/CdAudioSource.h"
+#include "host/audio/AudioLibrary.h"
 #include "host/audio/WavHeader.h"
 #include "host/files/StagedFolder.h"
 #include "host/process/ProgramRun.h"
@@ -134,10 +134,10 @@ void openNew(QFile& file)
 qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
                    Steps& steps)
 {
-    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(sourcePath);
+    Result<std::unique_ptr<CdAudioStream>> opened = audioLibrary().openCdAudio(sourcePath);
     if (!opened)
         fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, opened.reason()));
-    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
+    const std::unique_ptr<CdAudioStream> source = std::move(*opened);
 
     constexpr qint64 Chunk = 32 * FramesPerSector;
     std::vector<qint16> samples(static_cast<std::size_t>(Chunk * 2));

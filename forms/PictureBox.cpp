@@ -1,5 +1,7 @@
 #include "forms/PictureBox.h"
 
+#include "forms/Artwork.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,13 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void PictureBox::setArt(const QString& name)
+{
+    m_art = name;
+    m_drawn = QPixmap();
+    update();
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
@@ -37,10 +46,17 @@ void PictureBox::keyPressEvent(QKeyEvent* event)
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
+    QPainter painter(this);
+    if (!m_art.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        if (m_drawn.deviceIndependentSize() != QSizeF(size()) ||
+            m_drawn.devicePixelRatio() != ratio)
+            m_drawn = artwork(m_art, size(), ratio);
+        painter.drawPixmap(0, 0, m_drawn);
+    }
     // A picture that takes the focus must show that it has it.
     if (!hasFocus())
         return;
-    QPainter painter(this);
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.backgroundColor = palette().color(QPalette::Window);

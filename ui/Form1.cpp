@@ -13,6 +13,7 @@
 #include "ui/FolderLoader.h"
 #include "ui/MainFormFont.h"
 #include "ui/PrepareDiscDialog.h"
+#include "ui/PrepareLibraryDialog.h"
 #include "ui/RepairSheetDialog.h"
 #include "ui/SheetOpening.h"
 #include "ui/frmAbout.h"
@@ -50,7 +51,6 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pellidor"));
-    setWindowIcon(programIcon());
     setFont(mainFormFont());
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
@@ -73,6 +73,12 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     mnuCheckDisc->setObjectName(QStringLiteral("mnuCheckDisc"));
     mnuPrepareDisc = mnuTools->addAction(QStringLiteral("Prepare Disc…"));
     mnuPrepareDisc->setObjectName(QStringLiteral("mnuPrepareDisc"));
+    QAction* prepareLibrary = mnuTools->addAction(QStringLiteral("Prepare Library…"));
+    prepareLibrary->setObjectName(QStringLiteral("mnuPrepareLibrary"));
+    connect(prepareLibrary, &QAction::triggered, this, [this] {
+        PrepareLibraryDialog dialog(m_host, currentFolder(), this);
+        dialog.exec();
+    });
     mnuRepairCueSheet = mnuTools->addAction(QStringLiteral("Repair Cue Sheet…"));
     mnuRepairCueSheet->setObjectName(QStringLiteral("mnuRepairCueSheet"));
     mnuRepairCueSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -119,7 +125,7 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     Picture1 = new PictureBox(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(twipsRect(*this, 7560, 5520, 735, 495));
-    Picture1->setPixmap(artwork(QStringLiteral("picture"), Picture1->size(), devicePixelRatioF()));
+    Picture1->setArt(QStringLiteral("picture"));
 
     m_loader = new FolderLoader(host, this);
     connect(m_loader, &FolderLoader::listed, this, &Form1::showContents);
@@ -247,6 +253,9 @@ void Form1::showEvent(QShowEvent* event)
     if (!placed)
         return;
     m_placed = true;
+    // The window shows first; its icon, drawn at the sizes the window system
+    // asks for, follows on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(programIcon()); });
     if (m_listOnShow)
         QTimer::singleShot(0, this, &Form1::listCurrentFolder);
 }

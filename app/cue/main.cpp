@@ -1,11 +1,13 @@
 // pellidor-cue: the cue sheet of a folder, for scripts and machines without a display.
 
 #include "app/CommandLine.h"
+#include "app/cue/LibraryCommand.h"
 #include "app/cue/PrepareCommand.h"
 #include "app/cue/SheetCommands.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/PellidorVersion.h"
+#include "host/audio/LinkedAudioLibrary.h"
 #include "host/console/ConsoleHost.h"
 
 #include <QCoreApplication>
@@ -31,7 +33,13 @@ const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
                           "       pellidor-cue --check SHEET.cue\n"
                           "       pellidor-cue --repair SHEET.cue [-o FILE]\n"
                           "       pellidor-cue --prepare DEST FOLDER|SHEET.cue"
-                          " [--single-bin] [--chd] [--force]";
+                          " [--single-bin] [--chd] [--force]\n"
+                          "       pellidor-cue --check-all LIBRARY [--jobs N]\n"
+                          "       pellidor-cue --prepare-all DEST_ROOT LIBRARY"
+                          " [--single-bin] [--chd] [--jobs N]";
+const char* const LibraryUsage =
+    "Usage: pellidor-cue --check-all LIBRARY [--jobs N]\n"
+    "       pellidor-cue --prepare-all DEST_ROOT LIBRARY [--single-bin] [--chd] [--jobs N]";
 const char* const PrepareUsage =
     "Usage: pellidor-cue --prepare DEST FOLDER|SHEET.cue [--single-bin] [--chd] [--force]";
 
@@ -77,6 +85,15 @@ whoever wrote it: data tracks copied as they are, audio (raw or encoded, told
 by its content) as CD-audio WAV, and a sheet of the same name with the same
 table of contents in the one plain form every program reads.
 
+With --check-all it checks every disc under LIBRARY (each folder of an image
+and its audio, each cue sheet; subfolders too, symbolic links not followed)
+and writes one line a disc, then how many are sound. With --prepare-all it
+prepares each of them as --prepare does into DEST_ROOT, under its path in
+LIBRARY, N at once; a disc whose folder is already there and checks clean is
+done earlier and left as it is, so a stopped run goes on when started again.
+A game on several discs, named with (Disc 1), (Disc 2)..., gets a .m3u playlist. The
+run's log is DEST_ROOT/pellidor-library.log.
+
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
               FILE must be a regular file or not exist yet, and none the sheet lists
@@ -87,6 +104,10 @@ Options:
   --chd            with --prepare: also a CHD made and verified by chdman
   --force          with --prepare: replace an existing DEST once the new one is
                    complete, removing everything in it
+  --check-all      check every disc under LIBRARY
+  --prepare-all    prepare every disc under LIBRARY into DEST_ROOT
+  --jobs N         with --check-all or --prepare-all: discs worked on at once
+                   (default: one a processor core)
   --help      show this text
   --version   show the version
 
@@ -94,16 +115,65 @@ Exit status: 0 when done (with --check: nothing is wrong; information alone
 is not wrong), 1 when no sheet can be made, read or written (with
 --prepare: when DEST could not be made), 2 for wrong usage, 3 when --check
 found errors or warnings (with --prepare: DEST was made, and its check found
-them).
+them; with --check-all: some disc has problems or cannot be read; with
+--prepare-all: some disc failed, or with 1 nothing could be done).
 )");
 }
 
 // What is wrong, then the usage of the form the user reached for.
-int wrongUsage(const QString& why, bool preparing)
+int wrongUsage(const QString& why, bool preparing, bool library = false)
 {
     ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
-    ConsoleHost::writeStandardError(QString::fromLatin1(preparing ? PrepareUsage : Usage));
+    ConsoleHost::writeStandardError(QString::fromLatin1(library     ? LibraryUsage
+                                                        : preparing ? PrepareUsage
+                                                                    : Usage));
     return WrongUsage;
+}
+
+// --check-all and --prepare-all, their options read.
+int runLibraryForm(const QCommandLineParser& parser, const QCommandLineOption& checkAll,
+                   const QCommandLineOption& prepareAll, const QCommandLineOption& jobsOption,
+                   const QList<QCommandLineOption>& others)
+{
+    const bool preparing = parser.isSet(prepareAll);
+    if (parser.isSet(checkAll) && preparing)
+        return wrongUsage(QStringLiteral("give either --check-all or --prepare-all"), false, true);
+    const QCommandLineOption& mode = preparing ? prepareAll : checkAll;
+    const QString name = mode.names().constFirst();
+    if (timesGiven(parser, mode) > 1)
+        return wrongUsage(QStringLiteral("--%1 given twice").arg(name), false, true);
+    for (const QCommandLineOption& other : others) {
+        if (parser.isSet(other)) {
+            const QString otherName = other.names().constFirst();
+            return wrongUsage(QStringLiteral("%1%2 does not go with --%3")
+                                  .arg(otherName.size() == 1 ? "-" : "--", otherName, name),
+                              false, true);
+        }
+    }
+    int jobs = 0;
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || jobs < 1 || timesGiven(parser, jobsOption) > 1)
+            return wrongUsage(QStringLiteral("--jobs needs one whole number of 1 or more"), false,
+                              true);
+    }
+    const QStringList folders = parser.positionalArguments();
+    const qsizetype wanted = preparing ? 2 : 1;
+    if (folders.size() < wanted) {
+        return wrongUsage(preparing && folders.isEmpty()
+                              ? QStringLiteral("--prepare-all needs a destination folder")
+                              : QStringLiteral("no library folder given"),
+                          false, true);
+    }
+    if (folders.size() > wanted)
+        return wrongUsage(QStringLiteral("only one library folder can be given"), false, true);
+    if (!preparing)
+        return runCheckAllCommand(folders[0], jobs);
+    PrepareOptions options;
+    options.singleBin = parser.isSet(QStringLiteral("single-bin"));
+    options.chd = parser.isSet(QStringLiteral("chd"));
+    return runPrepareAllCommand(folders[0], folders[1], options, jobs);
 }
 
 // Writes to standard output; a failure (a full disk) is said on
@@ -145,6 +215,9 @@ QString refusal(const QString& output, const ComposedFolder& composed, const QSt
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // Checks and preparations are what this program is for: it links the
+    // audio libraries rather than loading them.
+    useAudioLibrary(linkedAudioLibrary());
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
@@ -161,8 +234,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption forceOption(QStringLiteral("force"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
+    const QCommandLineOption checkAllOption(QStringLiteral("check-all"));
+    const QCommandLineOption prepareAllOption(QStringLiteral("prepare-all"));
+    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
     parser.addOptions({outputOption, checkOption, repairOption, prepareOption, singleBinOption,
-                       chdOption, forceOption, helpOption, versionOption});
+                       chdOption, forceOption, helpOption, versionOption, checkAllOption,
+                       prepareAllOption, jobsOption});
 
     const std::optional<QString> unreadable = readArguments(parser, args);
     const bool preparing =
@@ -174,8 +251,21 @@ int main(int argc, char* argv[])
             QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
         return writeOut(version.toLocal8Bit()) ? Made : NotMade;
     }
+    const bool library = unreadable
+                             ? args.contains(QLatin1String("--check-all")) ||
+                                   args.contains(QLatin1String("--prepare-all"))
+                             : parser.isSet(checkAllOption) || parser.isSet(prepareAllOption);
     if (unreadable)
-        return wrongUsage(*unreadable, preparing);
+        return wrongUsage(*unreadable, preparing, library);
+    if (library) {
+        QList<QCommandLineOption> others{outputOption, checkOption, repairOption, prepareOption,
+                                         forceOption};
+        if (parser.isSet(checkAllOption))
+            others += {singleBinOption, chdOption};
+        return runLibraryForm(parser, checkAllOption, prepareAllOption, jobsOption, others);
+    }
+    if (parser.isSet(jobsOption))
+        return wrongUsage(QStringLiteral("--jobs goes with --check-all or --prepare-all"), false);
 
     const QStringList folders = parser.positionalArguments();
     if (preparing) {

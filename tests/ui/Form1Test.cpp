@@ -147,7 +147,7 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_TRUE(file[1]->isSeparator());
     EXPECT_EQ(file[2], child<QAction>("mnuExit"));
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
-    ASSERT_EQ(tools.size(), 5);
+    ASSERT_EQ(tools.size(), 6);
     EXPECT_EQ(tools[0]->objectName(), QStringLiteral("mnuIso2Raw"));
     EXPECT_EQ(tools[0]->text(), QStringLiteral("Iso2Raw"));
     EXPECT_EQ(tools[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
@@ -160,9 +160,11 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(tools[3]->objectName(), QStringLiteral("mnuPrepareDisc"));
     EXPECT_EQ(tools[3]->text(), QStringLiteral("Prepare Disc…"));
     EXPECT_EQ(tools[3]->shortcut(), Form1::prepareDiscShortcut());
-    EXPECT_EQ(tools[4]->objectName(), QStringLiteral("mnuRepairCueSheet"));
-    EXPECT_EQ(tools[4]->text(), QStringLiteral("Repair Cue Sheet…"));
-    EXPECT_EQ(tools[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_EQ(tools[4]->objectName(), QStringLiteral("mnuPrepareLibrary"));
+    EXPECT_EQ(tools[4]->text(), QStringLiteral("Prepare Library…"));
+    EXPECT_EQ(tools[5]->objectName(), QStringLiteral("mnuRepairCueSheet"));
+    EXPECT_EQ(tools[5]->text(), QStringLiteral("Repair Cue Sheet…"));
+    EXPECT_EQ(tools[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
 
     // No two entries share a shortcut.
     QList<QKeySequence> taken;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Job.h"
+#include "core/Library.h"
+
+#include <QList>
+#include <QMetaType>
+
+class HostServices;
+
+// A whole library checked or prepared by runLibrary() on the job's thread and
+// the workers it starts. First tells the discs found, then each disc as it
+// starts and ends, and its progress: the discs ended and the part of those at
+// work, and their names. A cancel starts no more discs and removes the ones
+// being written; those done stay.
+class LibraryJob : public WorkJob<LibrarySummary>
+{
+    Q_OBJECT
+
+public:
+    // `host` is called from the job's threads and must outlive the job.
+    LibraryJob(const QString& library, const LibraryOptions& options, HostServices& host,
+               QObject* parent = nullptr);
+
+signals:
+    // The discs found, in the order the indexes below count them.
+    void discsFound(const QList<LibraryDisc>& discs);
+    void discStarted(int index);
+    void discEnded(int index, const DiscOutcome& outcome);
+};
+
+Q_DECLARE_METATYPE(LibraryDisc)
+Q_DECLARE_METATYPE(DiscOutcome)

@@ -1,0 +1,135 @@
+// walkFolders on POSIX hosts: readdir, and the entry's own type where the
+// folder's record gives it.
+
+#include "host/Paths.h"
+#include "host/files/FolderWalk.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The index of the extension `name` ends with, or -1; on the name's bytes.
+int matchExtension(const char* name, std::size_t length, const std::vector<QByteArray>& wanted)
+{
+    const char* dot = static_cast<const char*>(std::memchr(name, '.', length));
+    if (!dot)
+        return -1;
+    dot = name + length;
+    while (*dot != '.')
+        --dot;
+    const std::size_t extensionLength = length - static_cast<std::size_t>(dot - name) - 1;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const QByteArray& extension = wanted[i];
+        if (static_cast<std::size_t>(extension.size()) != extensionLength)
+            continue;
+        std::size_t k = 0;
+        while (k < extensionLength &&
+               asciiLower(dot[1 + k]) == extension[static_cast<qsizetype>(k)])
+            ++k;
+        if (k == extensionLength)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+class Walk
+{
+public:
+    Walk(const QStringList& extensions, const FolderVisit& visit) : m_visit(visit)
+    {
+        for (const QString& extension : extensions)
+            m_wanted.push_back(QFile::encodeName(extension.toLower()));
+    }
+
+    // False once the visitor stopped the walk.
+    bool folder(const QString& path, DIR* dir)
+    {
+        WalkedFolder walked{path, std::vector<QStringList>(m_wanted.size())};
+        QStringList subfolders;
+        const int fd = dirfd(dir);
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.')
+                continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_DIR) {
+                subfolders.append(QFile::decodeName(name));
+                continue;
+            }
+            const std::size_t length = std::strlen(name);
+            const int match = matchExtension(name, length, m_wanted);
+            if (type == DT_UNKNOWN) {
+                // Some file systems leave the type out: asked without following links.
+                struct stat info;
+                if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISDIR(info.st_mode)) {
+                    subfolders.append(QFile::decodeName(name));
+                    continue;
+                }
+                type = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+            }
+            if (match < 0)
+                continue;
+            if (type == DT_LNK) {
+                // A link to a file stands for the file; a link to a folder is not entered.
+                struct stat info;
+                if (fstatat(fd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                    continue;
+                type = DT_REG;
+            }
+            if (type == DT_REG)
+                walked.files[static_cast<std::size_t>(match)].append(QFile::decodeName(name));
+        }
+        closedir(dir);
+        for (QStringList& names : walked.files)
+            sortForListing(names);
+        if (!m_visit(walked))
+            return false;
+        sortForListing(subfolders);
+        for (const QString& name : subfolders) {
+            const QString child = joinPath(path, name);
+            DIR* inner = opendir(QFile::encodeName(child).constData());
+            if (inner && !folder(child, inner))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const FolderVisit& m_visit;
+    std::vector<QByteArray> m_wanted;
+};
+
+} // namespace
+
+Result<void> walkFolders(const QString& root, const QStringList& extensions,
+                         const FolderVisit& visit)
+{
+    const QByteArray path = QFile::encodeName(root);
+    struct stat info;
+    if (lstat(path.constData(), &info) != 0)
+        return Failure{QStringLiteral("The folder %1 does not exist").arg(root)};
+    if (!S_ISDIR(info.st_mode) &&
+        !(S_ISLNK(info.st_mode) && stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+        return Failure{QStringLiteral("%1 is not a folder").arg(root)};
+    // The root itself may be reached through a link: the user named it.
+    DIR* dir = opendir(path.constData());
+    if (!dir) {
+        return Failure{
+            QStringLiteral("The folder %1 cannot be read: %2").arg(root, qt_error_string(errno))};
+    }
+    Walk walk(extensions, visit);
+    walk.folder(root, dir);
+    return {};
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/Library.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHash>
+
+class Host;
+class LibraryJob;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+// Tools › Prepare Library…: a library folder and a destination, the forms,
+// then every disc found in a table that fills as the work goes (name, kind,
+// length, status), an overall bar with the time left, and a summary at the
+// end. Check only fills the same table with each disc's report, and a
+// double-click opens it whole. The work is a LibraryJob, so the window keeps
+// answering; Cancel starts no more discs and removes the one being written,
+// keeping those done.
+class PrepareLibraryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        NameColumn,
+        KindColumn,
+        LengthColumn,
+        StatusColumn,
+    };
+
+    // Opens on `library`, with the destination offered beside it.
+    PrepareLibraryDialog(Host& host, const QString& library, QWidget* parent = nullptr);
+    ~PrepareLibraryDialog() override;
+
+    bool isRunning() const { return m_job != nullptr; }
+
+protected:
+    void reject() override;
+    // The window it was opened over closing stops the work as Cancel does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdBrowseLibrary_Click();
+    void cmdBrowseDestination_Click();
+    void cmdStart_Click();
+    void cmdCancel_Click();
+    void chkCheckOnly_Toggled();
+    void showDiscs(const QList<LibraryDisc>& discs);
+    void showStarted(int index);
+    void showEnded(int index, const DiscOutcome& outcome);
+    void showProgress(double fraction, const QString& doing);
+    void showReport(int row);
+    void finish(const LibrarySummary& summary);
+    void setStatus(int row, const QString& text);
+    void enableChoices(bool enabled);
+    void stopAndWait();
+
+    Host& m_host;
+    LibraryJob* m_job = nullptr;
+    bool m_checkOnly = false;
+    QElapsedTimer m_elapsed;
+    // The reports of the discs ended, by row, for a double-click.
+    QHash<int, DiscReport> m_reports;
+
+    QLineEdit* txtLibrary;
+    QPushButton* cmdBrowseLibrary;
+    QLineEdit* txtDestination;
+    QPushButton* cmdBrowseDestination;
+    QCheckBox* chkCheckOnly;
+    QCheckBox* chkSingleBin;
+    QCheckBox* chkChd;
+    QTableWidget* tblDiscs;
+    QProgressBar* prgProgress;
+    QLabel* lblStatus;
+    QLabel* lblSummary;
+    QPushButton* cmdStart;
+    QPushButton* cmdCancel;
+};
