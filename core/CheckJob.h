@@ -18,4 +18,15 @@ public:
     // Only `host`'s const reads run on the job's thread; it must outlive the job.
     CheckJob(const TrackList& tracks, const QString& folder, const HostServices& host,
              QObject* parent = nullptr);
+    // The disc the cue sheet at `sheetPath` describes, whoever wrote it.
+    CheckJob(const QString& sheetPath, const HostServices& host, QObject* parent = nullptr);
+    // The work writes the failure into the job: it ends before that goes.
+    ~CheckJob() override { stopAndWait(); }
+
+    // Why there is no report although the check was not cancelled (a sheet
+    // that cannot be read); empty otherwise. Read once finished() is emitted.
+    const QString& failure() const { return m_failure; }
+
+private:
+    QString m_failure;
 };

@@ -6,12 +6,12 @@
 #include "ui/DiscReportDialog.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QWidget>
 
-DiscCheckRun* DiscCheckRun::start(const TrackList& tracks, const QString& folder, const Host& host,
-                                  QWidget* window)
+DiscCheckRun* DiscCheckRun::running(QWidget* window)
 {
     const QList<DiscCheckRun*> runs =
         window->findChildren<DiscCheckRun*>(QString(), Qt::FindDirectChildrenOnly);
@@ -19,30 +19,49 @@ DiscCheckRun* DiscCheckRun::start(const TrackList& tracks, const QString& folder
         if (!run->m_cancelled)
             return run;
     }
-    return new DiscCheckRun(tracks, folder, host, window);
+    return nullptr;
 }
 
-DiscCheckRun::DiscCheckRun(const TrackList& tracks, const QString& folder, const Host& host,
+DiscCheckRun* DiscCheckRun::start(const TrackList& tracks, const QString& folder, const Host& host,
+                                  QWidget* window)
+{
+    if (DiscCheckRun* run = running(window))
+        return run;
+    // The job gets copies of all it reads but the host.
+    return new DiscCheckRun(std::make_unique<CheckJob>(tracks, folder, host), tracks.DataImageName,
+                            1 + tracks.AudioTotal, window);
+}
+
+DiscCheckRun* DiscCheckRun::startSheet(const QString& sheetPath, Host& host, QWidget* window)
+{
+    if (DiscCheckRun* run = running(window))
+        return run;
+    // Its progress comes as a fraction of the sheet's tracks.
+    auto* run = new DiscCheckRun(std::make_unique<CheckJob>(sheetPath, host),
+                                 QFileInfo(sheetPath).fileName(), 1000, window);
+    run->m_noticeHost = &host;
+    return run;
+}
+
+DiscCheckRun::DiscCheckRun(std::unique_ptr<CheckJob> job, const QString& checking, int steps,
                            QWidget* window)
-    : QObject(window), m_window(window)
+    : QObject(window), m_window(window), m_job(std::move(job))
 {
     window->installEventFilter(this);
     m_progress = new QProgressDialog(window);
     m_progress->setObjectName(QStringLiteral("checkProgress"));
     m_progress->setWindowTitle(QStringLiteral("Check Disc"));
-    m_progress->setLabelText(QStringLiteral("Checking %1").arg(tracks.DataImageName));
+    m_progress->setLabelText(QStringLiteral("Checking %1").arg(checking));
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), m_progress);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_progress->setCancelButton(cancelButton);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setAutoReset(false);
-    m_progress->setRange(0, 1 + tracks.AudioTotal);
+    m_progress->setRange(0, steps);
     m_progress->setMinimumDuration(ShowAfterMilliseconds);
     m_progress->setValue(0);
     connect(m_progress, &QProgressDialog::canceled, this, &DiscCheckRun::cancel);
 
-    // The job gets copies of all it reads but the host.
-    m_job = std::make_unique<CheckJob>(tracks, folder, host);
     connect(m_job.get(), &Job::progressed, this, [this](double fraction, const QString& doing) {
         if (m_progress && !m_cancelled) {
             m_progress->setValue(qRound(fraction * m_progress->maximum()));
@@ -80,8 +99,16 @@ void DiscCheckRun::finish()
     if (m_progress)
         m_progress->deleteLater();
     deleteLater();
-    if (m_cancelled || !m_job->result())
+    if (m_cancelled)
         return;
+    if (!m_job->result()) {
+        if (m_noticeHost && !m_job->failure().isEmpty()) {
+            m_noticeHost->ShowNotice(
+                QStringLiteral("Error: The cue sheet cannot be checked: %1").arg(m_job->failure()),
+                NoticeWarning, QStringLiteral("Cue Sheet Not Read"));
+        }
+        return;
+    }
     auto* dialog = new DiscReportDialog(*m_job->result(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

@@ -28,6 +28,9 @@ public:
     // and `host` must outlive `window`.
     static DiscCheckRun* start(const TrackList& tracks, const QString& folder, const Host& host,
                                QWidget* window);
+    // The same for the disc the cue sheet at `sheetPath` describes; a sheet
+    // that turns out unreadable is said through `host`'s notice.
+    static DiscCheckRun* startSheet(const QString& sheetPath, Host& host, QWidget* window);
 
     ~DiscCheckRun() override;
 
@@ -38,7 +41,9 @@ protected:
     static constexpr int ShowAfterMilliseconds = 400;
 
 private:
-    DiscCheckRun(const TrackList& tracks, const QString& folder, const Host& host, QWidget* window);
+    DiscCheckRun(std::unique_ptr<CheckJob> job, const QString& checking, int steps,
+                 QWidget* window);
+    static DiscCheckRun* running(QWidget* window);
     void cancel();
     void finish();
 
@@ -46,4 +51,5 @@ private:
     QPointer<QProgressDialog> m_progress;
     std::unique_ptr<CheckJob> m_job;
     bool m_cancelled = false;
+    Host* m_noticeHost = nullptr;
 };

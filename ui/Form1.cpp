@@ -14,11 +14,14 @@
 #include "ui/MainFormFont.h"
 #include "ui/PrepareDiscDialog.h"
 #include "ui/PrepareLibraryDialog.h"
+#include "ui/RepairSheetDialog.h"
+#include "ui/SheetOpening.h"
 #include "ui/frmAbout.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QListView>
@@ -52,6 +55,10 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuOpenCueSheet = mnuFile->addAction(QStringLiteral("Open Cue Sheet…"));
+    mnuOpenCueSheet->setObjectName(QStringLiteral("mnuOpenCueSheet"));
+    mnuOpenCueSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -72,6 +79,9 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
         PrepareLibraryDialog dialog(m_host, currentFolder(), this);
         dialog.exec();
     });
+    mnuRepairCueSheet = mnuTools->addAction(QStringLiteral("Repair Cue Sheet…"));
+    mnuRepairCueSheet->setObjectName(QStringLiteral("mnuRepairCueSheet"));
+    mnuRepairCueSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -135,6 +145,8 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     connect(mnuSatConv, &QAction::triggered, this, &Form1::mnuSatConv_Click);
     connect(mnuCheckDisc, &QAction::triggered, this, &Form1::mnuCheckDisc_Click);
     connect(mnuPrepareDisc, &QAction::triggered, this, &Form1::mnuPrepareDisc_Click);
+    connect(mnuOpenCueSheet, &QAction::triggered, this, &Form1::mnuOpenCueSheet_Click);
+    connect(mnuRepairCueSheet, &QAction::triggered, this, &Form1::mnuRepairCueSheet_Click);
     connect(Picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
     connect(Drive1, &DriveList::driveChanged, this, &Form1::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &Form1::Dir1_Change);
@@ -312,11 +324,14 @@ void Form1::Command2_Click()
     const FolderComposition composition = composeFolder(currentFolder(), m_host);
     m_host.showNotices(composition.notices);
     const std::optional<ComposedFolder>& composed = composition.disc;
-    if (!composed)
+    if (!composed) {
+        offerSheet(currentFolder());
         return;
+    }
     m_sheet = composed->sheet;
     const QString folder = currentFolder();
     m_sheetFiles = listedFiles(composed->tracks, folder);
+    showOpenSheet({});
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
@@ -366,26 +381,95 @@ void Form1::Picture1_Click()
     box.exec();
 }
 
+void Form1::showOpenSheet(const QString& path)
+{
+    m_sheetPath = path;
+    setWindowTitle(path.isEmpty()
+                       ? QStringLiteral("Pellidor")
+                       : QStringLiteral("%1 - Pellidor").arg(QFileInfo(path).fileName()));
+    Text1->setToolTip(path.isEmpty() ? QString() : QStringLiteral("The cue sheet %1").arg(path));
+}
+
+bool Form1::openSheet(const QString& path)
+{
+    const Noticed<OpenedSheet> opened = openSheetFile(path, m_host);
+    if (!opened) {
+        m_host.showNotices({opened.notice()});
+        return false;
+    }
+    m_sheet = opened->text;
+    m_sheetFiles = opened->listedFiles;
+    showOpenSheet(opened->path);
+    QString shown = m_sheet;
+    Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // The lists show the sheet's own folder, where its files are.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(opened->path).absolutePath());
+    if (normalFolderPath(folder) != currentFolder())
+        Dir1->setPath(folder);
+    return true;
+}
+
+bool Form1::offerSheet(const QString& folder)
+{
+    const QString sheet = offerFolderSheet(folder, m_host);
+    return !sheet.isEmpty() && openSheet(sheet);
+}
+
+void Form1::mnuOpenCueSheet_Click()
+{
+    const QString sheet = chooseSheet(
+        m_sheetPath.isEmpty() ? currentFolder() : QFileInfo(m_sheetPath).absolutePath(), m_host);
+    if (!sheet.isEmpty())
+        openSheet(sheet);
+}
+
+void Form1::mnuRepairCueSheet_Click()
+{
+    const QString sheet =
+        m_sheetPath.isEmpty() ? chooseSheet(currentFolder(), m_host) : m_sheetPath;
+    if (sheet.isEmpty())
+        return;
+    const QString saved = RepairSheetDialog::repair(m_host, sheet, this);
+    // The mended sheet is the one to check and prepare from now on.
+    if (!saved.isEmpty())
+        openSheet(saved);
+}
+
 void Form1::mnuCheckDisc_Click()
 {
+    if (!m_sheetPath.isEmpty()) {
+        DiscCheckRun::startSheet(m_sheetPath, m_host, this);
+        return;
+    }
     // Composed apart, so the sheet shown and the one Save Cue writes stay as they are.
     const QString folder = currentFolder();
     // Where no sheet can be made there is no disc to check; the notices have said why.
     const FolderComposition composition = composeFolder(folder, m_host);
     m_host.showNotices(composition.notices);
-    if (!composition.disc)
+    if (!composition.disc) {
+        if (offerSheet(folder))
+            mnuCheckDisc_Click();
         return;
+    }
     DiscCheckRun::start(composition.disc->tracks, folder, m_host, this);
 }
 
 void Form1::mnuPrepareDisc_Click()
 {
+    if (!m_sheetPath.isEmpty()) {
+        PrepareDiscDialog dialog(m_host, m_sheetPath, this);
+        dialog.exec();
+        return;
+    }
     // Scanned here, so that the notices of a folder without a disc are the window's own.
     const QString folder = currentFolder();
     const FolderComposition composition = composeFolder(folder, m_host);
     m_host.showNotices(composition.notices);
-    if (!composition.disc)
+    if (!composition.disc) {
+        if (offerSheet(folder))
+            mnuPrepareDisc_Click();
         return;
+    }
     PrepareDiscDialog dialog(m_host, composition.disc->tracks, folder, this);
     dialog.exec();
 }

@@ -40,6 +40,14 @@ public:
     static QKeySequence checkDiscShortcut();
     static QKeySequence prepareDiscShortcut();
 
+    // Shows the cue sheet at `path`, whoever wrote it, with its name in the
+    // title; Check Disc and Prepare Disc then work on it, until Generate Cue
+    // replaces it. A sheet that cannot be read is said in a notice, and the
+    // window stays as it was.
+    bool openSheet(const QString& path);
+    // The sheet opened so; empty while the sheet shown is a composed one.
+    QString openSheetPath() const { return m_sheetPath; }
+
 signals:
     // File1 and Dir1 show the current folder's contents as just listed.
     void folderListed();
@@ -57,6 +65,14 @@ private:
     void Picture1_Click();
     void mnuCheckDisc_Click();
     void mnuPrepareDisc_Click();
+    void mnuOpenCueSheet_Click();
+    void mnuRepairCueSheet_Click();
+    // After a folder's own notices: where it has no image but a sheet or
+    // BIN files, offers to open the sheet; whether one was opened.
+    bool offerSheet(const QString& folder);
+    // The sheet shown is the one at `path`, or a composed one when empty: the
+    // title and the sheet view's tooltip say which.
+    void showOpenSheet(const QString& path);
 
     void nameControls();
     void assignShortcuts();
@@ -70,6 +86,7 @@ private:
     QString m_sheet;
     // The files that sheet lists, by path; Save Cue never replaces one of them.
     QStringList m_sheetFiles;
+    QString m_sheetPath; // the sheet opened from its file, if any
     // The folder last shown on each volume, as a drive keeps its current folder.
     QHash<QString, QString> m_driveFolders;
     bool m_placed = false;
@@ -91,10 +108,12 @@ private:
     QPushButton* Command1;
     PictureBox* Picture1;
     QMenu* mnuFile;
+    QAction* mnuOpenCueSheet;
     QAction* mnuExit;
     QMenu* mnuTools;
     QAction* mnuIso2Raw;
     QAction* mnuSatConv;
     QAction* mnuCheckDisc;
     QAction* mnuPrepareDisc;
+    QAction* mnuRepairCueSheet;
 };

@@ -86,9 +86,27 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
         parent->installEventFilter(this);
 }
 
+PrepareDiscDialog::PrepareDiscDialog(Host& host, const QString& sheetPath, QWidget* parent)
+    : PrepareDiscDialog(host, TrackList(host),
+                        QDir::toNativeSeparators(QFileInfo(sheetPath).absolutePath()), parent)
+{
+    m_sheetPath = sheetPath;
+    txtDestination->setText(sheetDestination(sheetPath));
+}
+
 PrepareDiscDialog::~PrepareDiscDialog()
 {
     stopAndWait();
+}
+
+QString PrepareDiscDialog::sheetDestination(const QString& sheetPath)
+{
+    const QFileInfo sheet(QDir::cleanPath(QDir::fromNativeSeparators(sheetPath)));
+    const QFileInfo folder(sheet.absolutePath());
+    const QString name =
+        sheet.completeBaseName().isEmpty() ? QStringLiteral("Disc") : sheet.completeBaseName();
+    return QDir::toNativeSeparators(folder.absolutePath() + QLatin1Char('/') + name +
+                                    QStringLiteral(" (CD)"));
 }
 
 QString PrepareDiscDialog::defaultDestination(const QString& folder)
@@ -132,9 +150,10 @@ void PrepareDiscDialog::cmdPrepare_Click()
     lblStatus->setText(QStringLiteral("Starting..."));
 
     // Only the host's services reach the job's thread.
-    m_job = new PrepareJob(m_tracks, m_folder,
-                           QDir::toNativeSeparators(QDir(destination).absolutePath()), options,
-                           m_host, this);
+    const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
+    m_job = m_sheetPath.isEmpty()
+                ? new PrepareJob(m_tracks, m_folder, target, options, m_host, this)
+                : new PrepareJob(m_sheetPath, target, options, m_host, this);
     connect(m_job, &Job::progressed, this, &PrepareDiscDialog::showProgress);
     connect(m_job, &Job::finished, this, [this] {
         PrepareResult result = m_job->result();

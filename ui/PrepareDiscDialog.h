@@ -26,10 +26,15 @@ public:
     // sheet Generate Cue could compose.
     PrepareDiscDialog(Host& host, const TrackList& tracks, const QString& folder,
                       QWidget* parent = nullptr);
+    // The disc the cue sheet at `sheetPath` describes, whoever wrote it; its
+    // folder is only read.
+    PrepareDiscDialog(Host& host, const QString& sheetPath, QWidget* parent = nullptr);
     ~PrepareDiscDialog() override;
 
     // The folder offered at first: beside `folder`, named after it with " (CD)".
     static QString defaultDestination(const QString& folder);
+    // For a sheet: beside its folder, named after the sheet with " (CD)".
+    static QString sheetDestination(const QString& sheetPath);
 
     bool isRunning() const { return m_job != nullptr; }
 
@@ -50,6 +55,7 @@ private:
     Host& m_host;
     TrackList m_tracks;
     QString m_folder;
+    QString m_sheetPath; // empty for a folder's tracks
     // The work while it runs.
     PrepareJob* m_job = nullptr;
 

@@ -6,6 +6,7 @@
 #include "host/PellidorVersion.h"
 #include "tools/ConversionRunner.h"
 #include "ui/Form1.h"
+#include "ui/SheetOpening.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@ namespace {
 
 const char Usage[] = "Usage: pellidor [FOLDER]\n"
                      "Opens the Pellidor window on FOLDER, or on the current folder.\n"
+                     "A cue sheet (SHEET.cue) given instead opens in the window.\n"
                      "\n"
                      "  --help     show this text and exit\n"
                      "  --version  show the program's version and exit\n";
@@ -172,6 +174,9 @@ int runWindow(int& argc, char** argv, Host& host)
 
     enterStartFolder(host, line.folder);
     Form1 window(host);
+    // A sheet named opens in the window; any other file stands for its folder.
+    if (const QFileInfo named(line.folder); named.isFile() && isSheetPath(line.folder))
+        window.openSheet(named.absoluteFilePath());
     new EndWithWindow(window);
     window.show();
     reportFirstShow(window);

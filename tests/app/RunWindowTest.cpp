@@ -132,6 +132,35 @@ TEST_F(RunWindow, AFileOpensTheFolderHoldingIt)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+TEST_F(RunWindow, ASheetOpensInTheWindow)
+{
+    const QByteArray sheet = "FILE \"game.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n";
+    const QString path = folder.write("set/Game.CUE", sheet);
+    const int status = run({path}, [&](Form1& form) {
+        EXPECT_EQ(form.currentFolder(), folder.path("set"));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Game.CUE - Pellidor"));
+        EXPECT_EQ(form.openSheetPath(), path);
+        EXPECT_EQ(childOf<QPlainTextEdit>(&form, "Text1")->toPlainText(),
+                  QStringLiteral("FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n"));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+TEST_F(RunWindow, AnUnreadableSheetSaysSoAndTheWindowOpensOnItsFolder)
+{
+    const QString path = folder.writeSized("set/huge.cue", 16 * 1024 * 1024);
+    const int status = run({path}, [&](Form1& form) {
+        EXPECT_EQ(form.currentFolder(), folder.path("set"));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Pellidor"));
+        EXPECT_TRUE(childOf<QPlainTextEdit>(&form, "Text1")->toPlainText().isEmpty());
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Cue Sheet Not Read"));
+    EXPECT_TRUE(host.notices[0].text.contains(path)) << host.notices[0].text.toStdString();
+}
+
 TEST_F(RunWindow, AMissingFolderSaysSoOnceAndStartsAsUsual)
 {
     const QString missing = folder.path("no such folder");

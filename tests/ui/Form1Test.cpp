@@ -139,9 +139,15 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Tools"));
     EXPECT_EQ(menus[0]->iconText(), QStringLiteral("File"));
     EXPECT_EQ(menus[1]->iconText(), QStringLiteral("Tools"));
-    EXPECT_EQ(child<QMenu>("mnuFile")->actions(), QList<QAction*>{child<QAction>("mnuExit")});
+    const QList<QAction*> file = child<QMenu>("mnuFile")->actions();
+    ASSERT_EQ(file.size(), 3);
+    EXPECT_EQ(file[0], child<QAction>("mnuOpenCueSheet"));
+    EXPECT_EQ(file[0]->text(), QStringLiteral("Open Cue Sheet…"));
+    EXPECT_EQ(file[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_TRUE(file[1]->isSeparator());
+    EXPECT_EQ(file[2], child<QAction>("mnuExit"));
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
-    ASSERT_EQ(tools.size(), 5);
+    ASSERT_EQ(tools.size(), 6);
     EXPECT_EQ(tools[0]->objectName(), QStringLiteral("mnuIso2Raw"));
     EXPECT_EQ(tools[0]->text(), QStringLiteral("Iso2Raw"));
     EXPECT_EQ(tools[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
@@ -156,6 +162,9 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(tools[3]->shortcut(), Form1::prepareDiscShortcut());
     EXPECT_EQ(tools[4]->objectName(), QStringLiteral("mnuPrepareLibrary"));
     EXPECT_EQ(tools[4]->text(), QStringLiteral("Prepare Library…"));
+    EXPECT_EQ(tools[5]->objectName(), QStringLiteral("mnuRepairCueSheet"));
+    EXPECT_EQ(tools[5]->text(), QStringLiteral("Repair Cue Sheet…"));
+    EXPECT_EQ(tools[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
 
     // No two entries share a shortcut.
     QList<QKeySequence> taken;
