@@ -42,6 +42,7 @@ struct Stopped
 {
     PrepareResult::Outcome outcome;
     QString failure;
+    qint64 longerThanBlank = 0;
 };
 
 [[noreturn]] void fail(const QString& why)
@@ -389,6 +390,18 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
 
     const QString imagePath = joinPath(folder, tracks.DataImageName);
     const DiscPlan plan = planDisc(tracks, folder, host);
+    if (options.stopWhenLongerThanBlank) {
+        const qint64 planned =
+            plan.dataSectors + DiscReport::GapSectors +
+            (tracks.AudioTotal > 0 ? DiscReport::GapSectors : 0) +
+            std::accumulate(plan.audioSectors.begin(), plan.audioSectors.end(), qint64{0});
+        if (planned > DiscReport::Blank80Sectors) {
+            throw Stopped{PrepareResult::Failed,
+                          QStringLiteral("the disc would last %1, longer than an 80-minute blank")
+                              .arg(DiscReport::minutesAndSeconds(planned)),
+                          planned};
+        }
+    }
 
     if (const Result<void> made = staged.create(); !made)
         fail(made.reason());
@@ -511,6 +524,7 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
     } catch (const Stopped& stopped) {
         result.outcome = stopped.outcome;
         result.failure = stopped.failure;
+        result.longerThanBlank = stopped.longerThanBlank;
         // A write that failed for room says so in words of its own, or in none
         // ("Unknown error"): a full drive is named as such.
         if (stopped.outcome == PrepareResult::Failed && staged.driveFull())

@@ -1,15 +1,55 @@
 #include "forms/PictureBox.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
+
+namespace {
+
+// A picture that opens something is a button to a screen reader, one it can press.
+class PictureBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxAccessible(PictureBox* box) : QAccessibleWidget(box, QAccessible::Button) {}
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<PictureBox*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* pictureBoxAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
+        return new PictureBoxAccessible(static_cast<PictureBox*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(pictureBoxAccessible);
+        return true;
+    }();
+    static_cast<void>(accessible);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void PictureBox::click()
+{
+    emit clicked();
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
@@ -37,12 +77,13 @@ void PictureBox::keyPressEvent(QKeyEvent* event)
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    // A picture that takes the focus must show that it has it.
+    // A picture that takes the focus must show that it has it, on every
+    // style: some draw their focus frame only after a Tab, or not over a picture.
     if (!hasFocus())
         return;
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

@@ -11,6 +11,9 @@ class PictureBox : public QLabel
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
+    // Does what a click does; for the keyboard and screen readers.
+    void click();
+
 signals:
     void clicked();
 

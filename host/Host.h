@@ -5,6 +5,7 @@
 #include "host/WaveAudio.h"
 
 #include <QList>
+#include <QStringList>
 #include <memory>
 
 // What a caller sets on a file dialog before one showing.
@@ -33,6 +34,15 @@ struct FileDialogResult
     QString FileTitle; // the chosen file's name without its folder
 };
 
+// A question for the user: its text, and the buttons that answer it.
+struct Question
+{
+    QString text;
+    QString title;
+    QStringList buttons; // captions in their order; the last one is the way out
+    int defaultButton = 0;
+};
+
 // Everything the program asks of the operating system (HostServices) and of
 // the user's modal answers. The window program, the command-line front and the
 // tests each hand their own implementation to the forms; the core gets only
@@ -49,6 +59,14 @@ public:
     {
         for (const Notice& notice : notices)
             ShowNotice(notice.text, notice.style, notice.title);
+    }
+
+    // Modal question box; returns the index of the button pressed. Closing
+    // the box otherwise (Escape) answers with the last button. A host that
+    // cannot ask takes the way out.
+    virtual int ask(const Question& question)
+    {
+        return static_cast<int>(question.buttons.size()) - 1;
     }
 
     // Modal file dialog.

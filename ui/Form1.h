@@ -39,6 +39,9 @@ public:
     // Shortcuts of the Tools menu beside the fixed Ctrl+I and Ctrl+S.
     static QKeySequence checkDiscShortcut();
     static QKeySequence prepareDiscShortcut();
+    // Generate Cue's key, and File › Exit's.
+    static QKeySequence generateCueShortcut();
+    static QKeySequence exitShortcut();
 
 signals:
     // File1 and Dir1 show the current folder's contents as just listed.
@@ -63,6 +66,8 @@ private:
     void listCurrentFolder();
     void showContents(const QString& folder, const FolderContents& contents);
     void fitToScreen();
+    // Whether `folder` holds a file of each of these names.
+    bool holdsFiles(const QString& folder, const QStringList& files) const;
 
     Host& m_host;
     CommonDialog CommonDialog1;
@@ -78,7 +83,8 @@ private:
     // debounce timer runs out.
     QFileSystemWatcher* m_watcher;
     QTimer* m_relist;
-    QString m_listedFolder; // the folder whose files File1 shows
+    QString m_listedFolder;   // the folder whose files File1 shows
+    QString m_unlistedFolder; // the folder whose failed listing has been said
     // A window not yet shown lists once it is: its first showing comes first.
     bool m_listOnShow = false;
 
@@ -92,6 +98,7 @@ private:
     PictureBox* Picture1;
     QMenu* mnuFile;
     QAction* mnuExit;
+    QAction* actGenerateCue;
     QMenu* mnuTools;
     QAction* mnuIso2Raw;
     QAction* mnuSatConv;

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -27,6 +28,26 @@ int QtHost::ShowNotice(const QString& text, int style, const QString& title)
                     text, QMessageBox::Ok, dialogParent());
     box.exec();
     return 1;
+}
+
+int QtHost::ask(const Question& question)
+{
+    QMessageBox box(QMessageBox::Question, question.title, question.text, QMessageBox::NoButton,
+                    dialogParent());
+    QList<QAbstractButton*> buttons;
+    for (qsizetype k = 0; k < question.buttons.size(); ++k) {
+        const bool last = k == question.buttons.size() - 1;
+        buttons.append(box.addButton(question.buttons[k],
+                                     last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (buttons.isEmpty())
+        return -1;
+    box.setEscapeButton(buttons.constLast());
+    if (question.defaultButton >= 0 && question.defaultButton < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[question.defaultButton]));
+    box.exec();
+    const qsizetype pressed = buttons.indexOf(box.clickedButton());
+    return static_cast<int>(pressed >= 0 ? pressed : buttons.size() - 1);
 }
 
 FileDialogResult QtHost::showFileDialog(const FileDialogRequest& request)

@@ -10,6 +10,7 @@ class QtHost : public SystemHost
 {
 public:
     int ShowNotice(const QString& text, int style, const QString& title) override;
+    int ask(const Question& question) override;
     FileDialogResult showFileDialog(const FileDialogRequest& request) override;
     std::unique_ptr<WaveAudio> createWaveAudio() override;
 

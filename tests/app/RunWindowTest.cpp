@@ -179,9 +179,9 @@ TEST_F(RunWindow, EveryControlHasAnAccessibleName)
         EXPECT_EQ(found.value(QAccessible::List), 2);         // File1, and Drive1's choices
         EXPECT_EQ(found.value(QAccessible::Tree), 1);         // Dir1
         EXPECT_EQ(found.value(QAccessible::EditableText), 1); // Text1
-        EXPECT_EQ(found.value(QAccessible::PushButton), 2);
-        EXPECT_EQ(found.value(QAccessible::ComboBox), 1); // Drive1
-        EXPECT_EQ(found.value(QAccessible::Graphic) + found.value(QAccessible::StaticText), 1);
+        EXPECT_EQ(found.value(QAccessible::PushButton), 3);   // and Picture1, pressed as one
+        EXPECT_EQ(found.value(QAccessible::ComboBox), 1);     // Drive1
+        EXPECT_EQ(found.value(QAccessible::Graphic) + found.value(QAccessible::StaticText), 0);
     });
 }
 

@@ -13,6 +13,20 @@ int TestHost::ShowNotice(const QString& text, int style, const QString& title)
     return 1;
 }
 
+int TestHost::ask(const Question& question)
+{
+    questions.append(question);
+    if (questionAnswers.empty())
+        return 0;
+    const QString answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    const qsizetype index = question.buttons.indexOf(answer);
+    if (index < 0)
+        ADD_FAILURE() << "no button " << answer.toStdString() << " to answer "
+                      << question.text.toStdString();
+    return static_cast<int>(index);
+}
+
 FileDialogResult TestHost::showFileDialog(const FileDialogRequest& request)
 {
     fileDialogRequests.append(request);

@@ -22,6 +22,10 @@ public:
 
     int ShowNotice(const QString& text, int style, const QString& title) override;
     FileDialogResult showFileDialog(const FileDialogRequest& request) override;
+    // Logs the question and answers with the next of questionAnswers: a
+    // button's caption. Without one queued, the first button (a user who
+    // goes ahead).
+    int ask(const Question& question) override;
 
     // Volumes and folder access come from the system unless the test sets them.
     QList<Volume> volumes() const override;
@@ -42,6 +46,8 @@ public:
     // Runs while a notice shows, before it is answered (e.g. to let time pass).
     std::function<void(const Notice&)> whileNoticeShows;
     QList<FileDialogRequest> fileDialogRequests;
+    QList<Question> questions;
+    std::deque<QString> questionAnswers;
     std::optional<QList<Volume>> volumeList;
     // Answers to folder access checks, taken one by one before asking the system.
     mutable std::deque<FolderAccess> folderAccessAnswers;
