@@ -5,6 +5,7 @@
 #include "app/window/WindowProgram.h"
 #include "host/process/ChildProcess.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/NoRootOverride.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
@@ -143,6 +144,25 @@ TEST_F(RunWindow, AMissingFolderSaysSoOnceAndStartsAsUsual)
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].title, QStringLiteral("Folder Not Found"));
     EXPECT_TRUE(host.notices[0].text.contains(missing)) << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.contains(folder.path("elsewhere")));
+}
+
+// There, but closed to the user: not called missing, and the reason is given.
+TEST_F(RunWindow, AFolderThatCannotBeEnteredSaysWhy)
+{
+    NoRootOverride plainUser;
+    if (!plainUser.unavailable().isEmpty())
+        GTEST_SKIP() << plainUser.unavailable().toStdString();
+    const QString closed = folder.makeFolder("closed");
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner));
+    const int status = run(
+        {closed}, [&](Form1& form) { EXPECT_EQ(form.currentFolder(), folder.path("elsewhere")); });
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Folder Not Opened"));
+    EXPECT_TRUE(host.notices[0].text.contains(closed + " cannot be entered: Permission denied"))
+        << host.notices[0].text.toStdString();
     EXPECT_TRUE(host.notices[0].text.contains(folder.path("elsewhere")));
 }
 
