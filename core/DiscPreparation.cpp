@@ -4,8 +4,8 @@
 #include "core/DiscCheck.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
+#include "host/audio/AudioLibrary.h"
 #include "host/audio/CdAudio.h"
-#include "host/audio/CdAudioSource.h"
 #include "host/audio/WavHeader.h"
 #include "host/files/FileCopy.h"
 #include "host/files/StagedFolder.h"
@@ -244,10 +244,10 @@ void writeAll(QFile& file, const char* bytes, qint64 count)
 qint64 appendAudio(const QString& sourcePath, const QString& name, qint64 room, QFile& out,
                    Steps& steps)
 {
-    Result<std::unique_ptr<CdAudioSource>> opened = CdAudioSource::open(sourcePath);
+    Result<std::unique_ptr<CdAudioStream>> opened = audioLibrary().openCdAudio(sourcePath);
     if (!opened)
         fail(QStringLiteral("%1 cannot be converted (%2)").arg(name, opened.reason()));
-    const std::unique_ptr<CdAudioSource> source = std::move(*opened);
+    const std::unique_ptr<CdAudioStream> source = std::move(*opened);
 
     constexpr qint64 Chunk = 32 * FramesPerSector;
     std::vector<qint16> samples(static_cast<std::size_t>(Chunk * 2));

@@ -1,25 +1,35 @@
 #include "forms/ArtSource.h"
 
+#include <QHash>
 #include <QSvgRenderer>
+#include <memory>
 
 namespace {
 
-QString resourcePath(const QString& name)
+// Each picture parsed once, at its first use, and kept: an icon asked for at
+// several sizes draws them all from the one parse. Pictures are drawn on the
+// window's thread only.
+QSvgRenderer* parsed(const QString& name)
 {
-    return QStringLiteral(":/art/%1.svg").arg(name);
+    static auto* const pictures = new QHash<QString, std::shared_ptr<QSvgRenderer>>;
+    auto found = pictures->find(name);
+    if (found == pictures->end()) {
+        auto renderer = std::make_shared<QSvgRenderer>(QStringLiteral(":/art/%1.svg").arg(name));
+        found = pictures->insert(name, renderer->isValid() ? renderer : nullptr);
+    }
+    return found->get();
 }
 
 } // namespace
 
 QSize artSize(const QString& name)
 {
-    const QSvgRenderer renderer(resourcePath(name));
-    return renderer.isValid() ? renderer.defaultSize() : QSize();
+    const QSvgRenderer* renderer = parsed(name);
+    return renderer ? renderer->defaultSize() : QSize();
 }
 
 void drawArt(QPainter& painter, const QString& name, const QRectF& area)
 {
-    QSvgRenderer renderer(resourcePath(name));
-    if (renderer.isValid())
-        renderer.render(&painter, area);
+    if (QSvgRenderer* renderer = parsed(name))
+        renderer->render(&painter, area);
 }

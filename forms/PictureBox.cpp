@@ -1,5 +1,7 @@
 #include "forms/PictureBox.h"
 
+#include "forms/Artwork.h"
+
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,6 +49,13 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void PictureBox::setArt(const QString& name)
+{
+    m_art = name;
+    m_drawn = QPixmap();
+    update();
+}
+
 void PictureBox::click()
 {
     emit clicked();
@@ -77,11 +86,18 @@ void PictureBox::keyPressEvent(QKeyEvent* event)
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
+    QPainter painter(this);
+    if (!m_art.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        if (m_drawn.deviceIndependentSize() != QSizeF(size()) ||
+            m_drawn.devicePixelRatio() != ratio)
+            m_drawn = artwork(m_art, size(), ratio);
+        painter.drawPixmap(0, 0, m_drawn);
+    }
     // A picture that takes the focus must show that it has it, on every
     // style: some draw their focus frame only after a Tab, or not over a picture.
     if (!hasFocus())
         return;
-    QPainter painter(this);
     QPen pen(palette().color(QPalette::Highlight), 2);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/Result.h"
+
 #include <QString>
-#include <optional>
-#include <utility>
 
 // Notice styles understood by Host::ShowNotice.
 enum NoticeStyle : int
@@ -25,38 +25,6 @@ struct Notice
     }
 };
 
-// What an operation that may refuse yields: its value, or the notice saying
-// why there is none. A result dropped unread does not compile.
-template <class T> class [[nodiscard]] Noticed
-{
-public:
-    Noticed(T value) : m_value(std::move(value)) {}
-    Noticed(Notice notice) : m_notice(std::move(notice)) {}
-
-    explicit operator bool() const { return m_value.has_value(); }
-    T& operator*() { return *m_value; }
-    const T& operator*() const { return *m_value; }
-    const T* operator->() const { return &*m_value; }
-
-    // Empty on success.
-    const Notice& notice() const { return m_notice; }
-
-private:
-    std::optional<T> m_value;
-    Notice m_notice;
-};
-
-// An operation that yields nothing but success or a notice.
-template <> class [[nodiscard]] Noticed<void>
-{
-public:
-    Noticed() = default;
-    Noticed(Notice notice) : m_failed(true), m_notice(std::move(notice)) {}
-
-    explicit operator bool() const { return !m_failed; }
-    const Notice& notice() const { return m_notice; }
-
-private:
-    bool m_failed = false;
-    Notice m_notice;
-};
+// What a core operation that may refuse yields: its value, or the notice
+// saying why there is none.
+template <class T> using Noticed = Result<T, Notice>;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 // Why a host operation failed, as a sentence a notice can show.
@@ -10,15 +11,18 @@ struct Failure
     QString reason;
 };
 
-// The one way a fallible host operation reports: either its value, or a
-// Failure with the reason. A result dropped unread does not compile. Tests as a bool (true on
-// success); value(), * and
-// -> are only for a success.
-template <class T> class [[nodiscard]] Result
+struct Notice;
+
+// The one way a fallible operation reports: either its value, or why there is
+// none. What a failure carries depends on who reads it: the host's operations
+// give a Failure (a reason for the caller to word), the core's give a Notice
+// for the user (see host/Notice.h). A result dropped unread does not compile.
+// Tests as a bool (true on success); value(), * and -> are only for a success.
+template <class T, class Why = Failure> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
-    Result(Failure failure) : m_reason(std::move(failure.reason)) {}
+    Result(Why why) : m_why(std::move(why)) {}
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -30,28 +34,47 @@ public:
     T* operator->() { return &*m_value; }
     const T* operator->() const { return &*m_value; }
 
-    // Empty on success.
-    const QString& reason() const { return m_reason; }
+    // Default-made on success.
+    const Why& why() const { return m_why; }
+    const QString& reason() const
+    {
+        static_assert(std::is_same_v<Why, Failure>, "only a Failure has a reason");
+        return m_why.reason;
+    }
+    const Why& notice() const
+    {
+        static_assert(std::is_same_v<Why, Notice>, "only a Notice is a notice");
+        return m_why;
+    }
 
 private:
     std::optional<T> m_value;
-    QString m_reason;
+    Why m_why{};
 };
 
-// An operation that yields nothing but success or a reason.
-template <> class [[nodiscard]] Result<void>
+// An operation that yields nothing but success or why it failed.
+template <class Why> class [[nodiscard]] Result<void, Why>
 {
 public:
     Result() = default;
-    Result(Failure failure) : m_failed(true), m_reason(std::move(failure.reason)) {}
+    Result(Why why) : m_failed(true), m_why(std::move(why)) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
 
-    // Empty on success.
-    const QString& reason() const { return m_reason; }
+    const Why& why() const { return m_why; }
+    const QString& reason() const
+    {
+        static_assert(std::is_same_v<Why, Failure>, "only a Failure has a reason");
+        return m_why.reason;
+    }
+    const Why& notice() const
+    {
+        static_assert(std::is_same_v<Why, Notice>, "only a Notice is a notice");
+        return m_why;
+    }
 
 private:
     bool m_failed = false;
-    QString m_reason;
+    Why m_why{};
 };

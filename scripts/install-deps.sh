@@ -12,7 +12,8 @@ packages=(
   # A USB stick's exFAT (letter case ignored) and faults made to order for the
   # tests of where a prepared disc may go.
   exfatprogs exfat-fuse strace
-  xvfb xauth x11-utils fonts-liberation
+  # libxcb1-dev: the start bench watches the window appear as another X client.
+  xvfb xauth x11-utils libxcb1-dev fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
 )
 

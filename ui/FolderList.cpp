@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStyle>
 
 namespace {
 
@@ -29,14 +28,6 @@ QString displayName(const QString& folder)
     return name.isEmpty() ? folder : name;
 }
 
-// The program's own folder pictures: asking the style for its folder icons
-// searches every icon theme on the system, which costs the start dearly.
-QIcon folderIcon(const QString& name, const QWidget& view)
-{
-    const int side = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
-    return QIcon(artwork(name, QSize(side, side), view.devicePixelRatioF()));
-}
-
 } // namespace
 
 QString normalFolderPath(const QString& path)
@@ -53,8 +44,11 @@ FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
     setItemsExpandable(false);
     setIndentation(12);
     setUniformRowHeights(true);
-    m_openIcon = folderIcon(QStringLiteral("folder-open"), *this);
-    m_closedIcon = folderIcon(QStringLiteral("folder-closed"), *this);
+    // The program's own folder pictures: asking the style for its folder icons
+    // searches every icon theme on the system, which costs the start dearly.
+    // Each is drawn when a row first shows it.
+    m_openIcon = artIcon(QStringLiteral("folder-open"));
+    m_closedIcon = artIcon(QStringLiteral("folder-closed"));
     connect(this, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { setPath(item->data(0, PathRole).toString()); });
 }

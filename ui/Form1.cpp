@@ -48,7 +48,6 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pellidor"));
-    setWindowIcon(programIcon());
     setFont(mainFormFont());
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
@@ -117,7 +116,7 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     Picture1 = new PictureBox(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(twipsRect(*this, 7560, 5520, 735, 495));
-    Picture1->setPixmap(artwork(QStringLiteral("picture"), Picture1->size(), devicePixelRatioF()));
+    Picture1->setArt(QStringLiteral("picture"));
 
     m_loader = new FolderLoader(host, this);
     connect(m_loader, &FolderLoader::listed, this, &Form1::showContents);
@@ -267,6 +266,9 @@ void Form1::showEvent(QShowEvent* event)
     if (!placed)
         return;
     m_placed = true;
+    // The window shows first; its icon, drawn at the sizes the window system
+    // asks for, follows on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(programIcon()); });
     if (m_listOnShow)
         QTimer::singleShot(0, this, &Form1::listCurrentFolder);
 }

@@ -5,6 +5,7 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/PellidorVersion.h"
+#include "host/audio/LinkedAudioLibrary.h"
 #include "host/console/ConsoleHost.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,9 @@ QString refusal(const QString& output, const ComposedFolder& composed, const QSt
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // Checks and preparations are what this program is for: it links the
+    // audio libraries rather than loading them.
+    useAudioLibrary(linkedAudioLibrary());
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -1,7 +1,7 @@
 // SystemHost: file and folder operations that need nothing of one OS.
 
 #include "host/SystemHost.h"
-#include "host/audio/AudioProbe.h"
+#include "host/audio/AudioLibrary.h"
 #include "host/files/AtomicWrite.h"
 
 #include <QFile>
@@ -19,7 +19,7 @@ FolderAccess SystemHost::folderAccess(const QString& folder) const
 
 AudioFileInfo SystemHost::audioFileInfo(const QString& path) const
 {
-    return probeAudioFile(path);
+    return audioLibrary().probe(path);
 }
 
 Result<void> SystemHost::renameFile(const QString& from, const QString& to)
