@@ -5,6 +5,8 @@
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
@@ -191,4 +193,12 @@ QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
         at += audioSectors[k];
     }
     return sheet;
+}
+
+bool holdsSheetOrBin(const QString& folder, const HostServices& host)
+{
+    const Result<std::vector<QStringList>> listed =
+        host.listFolder(folder, {QStringLiteral("cue"), QStringLiteral("bin")});
+    return listed && std::any_of(listed->begin(), listed->end(),
+                                 [](const QStringList& names) { return !names.isEmpty(); });
 }

@@ -63,6 +63,11 @@ struct FolderComposition
 // Scans `folder`, orders its tracks and composes their sheet.
 FolderComposition composeFolder(const QString& folder, const HostServices& host);
 
+// Whether `folder` holds a cue sheet or BIN files of its own (letter case
+// ignored): a disc already laid out for burning, which a folder without an
+// ISO or RAW image may still be.
+bool holdsSheetOrBin(const QString& folder, const HostServices& host);
+
 // The files a sheet of `tracks` lists, as paths in `folder`: the image, then
 // the audio tracks.
 QStringList listedFiles(const TrackList& tracks, const QString& folder);

@@ -107,6 +107,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     rules.rawData = true;
     rules.names = QStringList{tracks.DataImageName} + wavNames(tracks);
     const CopyPlan plan = planCopy(folderDisc(tracks, folder, host), folder, host, rules);
+    stopWhenLongerThanBlank(options, plan.discSectors);
 
     if (const Result<void> made = staged.create(); !made)
         fail(made.reason());

@@ -19,6 +19,9 @@ struct PrepareOptions
     bool chd = false;
     // Replace an existing destination folder (only once the new one is complete).
     bool force = false;
+    // Stop before anything is written when the disc, as measured, is longer
+    // than an 80-minute blank holds, so that the user can be asked first.
+    bool stopWhenLongerThanBlank = false;
 };
 
 // Where a preparation is: step `step` of `steps` (one a track, in the sheet's
@@ -47,6 +50,9 @@ struct PrepareResult
     QString failure;   // one line saying why, when Failed
     QString sheetPath; // the destination's cue sheet, when Done
     QString chdPath;   // the CHD, when Done and asked for
+    // The measured length in sectors of a disc stopped for being longer than
+    // an 80-minute blank (stopWhenLongerThanBlank); 0 otherwise.
+    qint64 longerThanBlank = 0;
     // The check of the disc in the destination, when Done.
     DiscReport report;
     // Whatever outcome: what was left behind and where, that the user should

@@ -203,7 +203,8 @@ QString DiscReport::toText() const
                    QStringLiteral("Length"), QStringLiteral("Sectors"), QStringLiteral("File")});
     for (const Row& row : rows())
         text += tableLine(row);
-    text += QStringLiteral("\nTotal: ") + totalText() + QLatin1Char('\n');
+    text += QLatin1Char('\n') + timeUnitText() + QLatin1Char('\n');
+    text += QStringLiteral("Total: ") + totalText() + QLatin1Char('\n');
     const QString unknown = unknownLengthText();
     if (!unknown.isEmpty())
         text += unknown + QLatin1Char('\n');
@@ -220,6 +221,11 @@ QString DiscReport::toText() const
             text += padded(severityName(problem.severity), 13) + problem.text + QLatin1Char('\n');
     }
     return text + QLatin1Char('\n') + capacityText() + QLatin1Char('\n');
+}
+
+QString DiscReport::timeUnitText()
+{
+    return QStringLiteral("Lengths in min:sec:frames, 75 frames a second.");
 }
 
 QString DiscReport::sectorTime(qint64 sectors)

@@ -126,6 +126,10 @@ public:
     // capacity sentence.
     QString toText() const;
 
+    // The one line that says what the lengths of the table and the totals
+    // count, since "01:08:57" reads as hours.
+    static QString timeUnitText();
+
     // "mm:ss:ff", 75 frames a second, as a cue sheet writes times; a
     // negative length is written without its sign.
     static QString sectorTime(qint64 sectors);

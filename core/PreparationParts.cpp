@@ -107,6 +107,16 @@ qint64 measuredAudioSectors(const QString& name, const AudioFileInfo& info)
     return sectors;
 }
 
+void stopWhenLongerThanBlank(const PrepareOptions& options, qint64 discSectors)
+{
+    if (options.stopWhenLongerThanBlank && discSectors > DiscReport::Blank80Sectors) {
+        throw Stopped{PrepareResult::Failed,
+                      QStringLiteral("the disc would last %1, longer than an 80-minute blank")
+                          .arg(DiscReport::minutesAndSeconds(discSectors)),
+                      discSectors};
+    }
+}
+
 QByteArray cdWavHeader(const QString& target, qint64 dataBytes)
 {
     if (dataBytes < 0 ||
@@ -269,6 +279,7 @@ runStaged(const QString& destination, const QString& source,
     } catch (const Stopped& stopped) {
         result.outcome = stopped.outcome;
         result.failure = stopped.failure;
+        result.longerThanBlank = stopped.longerThanBlank;
         // A write that failed for room says so in words of its own, or in none
         // ("Unknown error"): a full drive is named as such.
         if (stopped.outcome == PrepareResult::Failed && staged.driveFull())

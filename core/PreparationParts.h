@@ -36,6 +36,7 @@ struct Stopped
 {
     PrepareResult::Outcome outcome;
     QString failure;
+    qint64 longerThanBlank = 0;
 };
 
 [[noreturn]] void fail(const QString& why);
@@ -79,6 +80,11 @@ qint64 audioSectorsOf(const AudioFileInfo& info);
 // that would last longer than an 80-minute blank; returns its sectors (0 when
 // unknown before decoding).
 qint64 measuredAudioSectors(const QString& name, const AudioFileInfo& info);
+
+// With `stopWhenLongerThanBlank`, stops before anything is written when the
+// disc of `discSectors` would not fit an 80-minute blank, so the user can be
+// asked first.
+void stopWhenLongerThanBlank(const PrepareOptions& options, qint64 discSectors);
 
 // The header of a CD-audio WAV; its sizes are 32 bits, so a larger one is
 // refused rather than declared wrapped.

@@ -39,6 +39,7 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
     const CopyPlan plan =
         planCopy(readSheet(host.readFileStart(sheetPath, SheetLimits::MaxBytes + 1)).sheet,
                  QDir::toNativeSeparators(sheetFile.absolutePath()), host, rules);
+    stopWhenLongerThanBlank(options, plan.discSectors);
 
     if (const Result<void> made = staged.create(); !made)
         fail(made.reason());

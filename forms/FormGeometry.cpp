@@ -2,11 +2,13 @@
 
 #include "forms/Twips.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 void fitToOuterSize(QWidget& window, QSize outerTwips, QSize controlsTwips, int topInset)
 {
@@ -59,6 +61,43 @@ void fitFixedDialog(QWidget& dialog, QSize outerTwips, QSize controlsTwips)
     dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     fitToOuterSize(dialog, outerTwips, controlsTwips);
     dialog.setFixedSize(dialog.size());
+}
+
+void shrinkFixedToScreen(QWidget& dialog)
+{
+    const QScreen* screen = dialog.screen();
+    if (!screen)
+        return;
+    const QSize frame = dialog.frameGeometry().size() - dialog.geometry().size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    const QSize size = dialog.size();
+    if (size.width() <= room.width() && size.height() <= room.height())
+        return;
+    const double factor = std::min(static_cast<double>(room.width()) / size.width(),
+                                   static_cast<double>(room.height()) / size.height());
+    const auto scaled = [factor](int length) {
+        return static_cast<int>(std::floor(length * factor));
+    };
+    // Fonts set on a control of its own, then the dialog's, which the rest inherit.
+    const QList<QWidget*> controls = dialog.findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if (control->isWindow())
+            continue;
+        const QRect place = control->geometry();
+        control->setGeometry(scaled(place.x()), scaled(place.y()), scaled(place.width()),
+                             scaled(place.height()));
+        if (control->testAttribute(Qt::WA_SetFont)) {
+            QFont font = control->font();
+            font.setPointSizeF(font.pointSizeF() * factor);
+            control->setFont(font);
+        }
+    }
+    QFont font = dialog.font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    dialog.setFont(font);
+    dialog.setMinimumSize(0, 0);
+    dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    dialog.setFixedSize(scaled(size.width()), scaled(size.height()));
 }
 
 bool placeOnFirstShow(QWidget& window, const QWidget* owner, const std::function<void()>& fit)

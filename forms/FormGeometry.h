@@ -28,6 +28,11 @@ void widenToCaption(QWidget& control);
 // fixes it there.
 void fitFixedDialog(QWidget& dialog, QSize outerTwips, QSize controlsTwips);
 
+// Shrinks a shown fixed-size dialog that is larger than the free area of its
+// screen (beside the panels) as a whole: every control's place and size and
+// every font by the same factor. For a dialog laid out in twips, once.
+void shrinkFixedToScreen(QWidget& dialog);
+
 // Places a window as it is first shown, when its frame is known: `fit` sizes
 // it, then it is centred as centreWindow does. For a form's showEvent; true
 // when it placed the window now. Later shows (a restore) leave the window

@@ -2,14 +2,49 @@
 
 #include "forms/Artwork.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
+
+namespace {
+
+// A picture that opens something is a button to a screen reader, one it can press.
+class PictureBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxAccessible(PictureBox* box) : QAccessibleWidget(box, QAccessible::Button) {}
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<PictureBox*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* pictureBoxAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
+        return new PictureBoxAccessible(static_cast<PictureBox*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(pictureBoxAccessible);
+        return true;
+    }();
+    static_cast<void>(accessible);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -19,6 +54,11 @@ void PictureBox::setArt(const QString& name)
     m_art = name;
     m_drawn = QPixmap();
     update();
+}
+
+void PictureBox::click()
+{
+    emit clicked();
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
@@ -54,11 +94,12 @@ void PictureBox::paintEvent(QPaintEvent* event)
             m_drawn = artwork(m_art, size(), ratio);
         painter.drawPixmap(0, 0, m_drawn);
     }
-    // A picture that takes the focus must show that it has it.
+    // A picture that takes the focus must show that it has it, on every
+    // style: some draw their focus frame only after a Tab, or not over a picture.
     if (!hasFocus())
         return;
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

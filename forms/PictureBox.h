@@ -17,6 +17,9 @@ public:
     // whole box, drawn when the box is first painted rather than before.
     void setArt(const QString& name);
 
+    // Does what a click does; for the keyboard and screen readers.
+    void click();
+
 signals:
     void clicked();
 

@@ -33,6 +33,9 @@ struct FolderContents
 {
     QStringList files;   // ordinary files, nothing hidden
     QStringList folders; // subfolders, nothing hidden
+    // Why the folder could not be listed, or not wholly (its entries cannot
+    // be looked at); empty when it was.
+    QString failure;
 };
 
 struct ProgramVersion
@@ -67,7 +70,7 @@ public:
                                                         const QStringList& extensions) const = 0;
 
     // One pass over a folder for both its files and its subfolders; a folder
-    // that cannot be read lists nothing.
+    // that cannot be read lists nothing and says why in `failure`.
     virtual FolderContents listFolderContents(const QString& folder) const = 0;
 
     // The roots of the mounted file systems a user keeps files on (no pseudo

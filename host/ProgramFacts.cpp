@@ -13,8 +13,11 @@ QString SystemHost::currentFolder() const
 
 Result<void> SystemHost::setCurrentFolder(const QString& folder)
 {
-    if (!QDir::setCurrent(folder))
-        return Failure{QStringLiteral("Cannot enter the folder %1").arg(folder)};
+    if (!QDir::setCurrent(folder)) {
+        // The system's own reason, read at once (errno, or the last error on Windows).
+        const QString reason = qt_error_string();
+        return Failure{QStringLiteral("The folder %1 cannot be entered: %2").arg(folder, reason)};
+    }
     return {};
 }
 

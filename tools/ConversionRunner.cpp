@@ -149,17 +149,27 @@ std::optional<ConversionNotice> ConversionRunner::plan(const ConversionRequest& 
                               request.outputPath.mid(request.outputFolder.size()),
                               request.replaceOutput};
 
-    // fileren.bat is shared by every window started from this folder.
-    auto lock = conversionLock(joinPath(programFolder, LockName));
-    if (!lock->tryLock(0)) {
+    // fileren.bat is shared by every window started from this folder. An
+    // installation the user cannot write to (a system-wide one) has them in
+    // the user's own data folder instead, beside the journal.
+    m_batchFolder = programFolder;
+    auto lock = conversionLock(joinPath(m_batchFolder, LockName));
+    bool locked = lock->tryLock(0);
+    if (!locked && lock->error() != QLockFile::LockFailedError && m_host.exists(programFolder)) {
+        m_batchFolder = QDir::toNativeSeparators(QFileInfo(m_journal.filePath()).absolutePath());
+        QDir().mkpath(m_batchFolder);
+        lock = conversionLock(joinPath(m_batchFolder, LockName));
+        locked = lock->tryLock(0);
+    }
+    if (!locked) {
         if (lock->error() == QLockFile::LockFailedError) {
             return warning(QStringLiteral("Error: Another conversion is running from %1 and "
                                           "uses %2. Convert again when it has finished.")
-                               .arg(programFolder, BatchName),
+                               .arg(m_batchFolder, BatchName),
                            QStringLiteral("Conversion Running"));
         }
         return notStarted(QStringLiteral("Error: %1 could not be written or started in %2: %3")
-                              .arg(BatchName, programFolder,
+                              .arg(BatchName, m_batchFolder,
                                    QStringLiteral("%1 cannot be made there").arg(LockName)));
     }
     if (m_host.sameFile(request.inputPath, request.outputPath) ||
@@ -209,13 +219,15 @@ std::optional<ConversionNotice> ConversionRunner::start()
     }
     m_renamed = true;
 
-    const QString programFolder = m_paths.programFolder;
+    // The batch names every file, the converter too, by its full path: it runs
+    // in its own folder.
+    const QString batchFolder = m_batchFolder;
     QString failure;
     const Result<void> saved = m_host.saveFile(
-        joinPath(programFolder, BatchName),
+        joinPath(batchFolder, BatchName),
         buildBatchFile(m_paths, m_switches, currentHostFlavour(), consoleCodePage()));
     if (saved) {
-        Result<std::unique_ptr<ChildProcess>> started = m_host.startBatch(BatchName, programFolder);
+        Result<std::unique_ptr<ChildProcess>> started = m_host.startBatch(BatchName, batchFolder);
         if (started)
             m_batch = std::move(*started);
         else
@@ -228,7 +240,7 @@ std::optional<ConversionNotice> ConversionRunner::start()
         restore();
         m_lock.reset();
         return notStarted(QStringLiteral("Error: %1 could not be written or started in %2: %3")
-                              .arg(BatchName, programFolder, failure));
+                              .arg(BatchName, batchFolder, failure));
     }
     connect(m_batch.get(), &ChildProcess::finished, this, &ConversionRunner::batchEnded);
     // How far the converter is, it alone can say: its last line, where the host reads it.
@@ -286,7 +298,7 @@ std::optional<ConversionNotice> ConversionRunner::restore()
 RenameJournal::Entry ConversionRunner::journalEntry() const
 {
     return {absolute(m_paths.tempIsoPath), absolute(m_inputPath),
-            absolute(joinPath(m_paths.programFolder, LockName))};
+            absolute(joinPath(m_batchFolder, LockName))};
 }
 
 void ConversionRunner::restoreInterrupted(Host& host, const QString& journalPath)

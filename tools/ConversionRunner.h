@@ -97,6 +97,9 @@ private:
     Host& m_host;
     RenameJournal m_journal;
     ConversionPaths m_paths;
+    // Where fileren.bat and its lock go: the program's folder, or the user's
+    // data folder where the program's folder cannot be written.
+    QString m_batchFolder;
     QString m_inputPath;
     ConversionSwitches m_switches;
     std::unique_ptr<QLockFile> m_lock;

@@ -37,6 +37,7 @@ const Area Areas[] = {
 struct Flag
 {
     const char* name;
+    const char* area; // the choice it stands beside
     const char* picture;
     int top;
     int height;
@@ -44,11 +45,11 @@ struct Flag
 };
 
 const Flag Flags[] = {
-    {"Image1", "flag-japan", 360, 480, Qt::KeepAspectRatio},
-    {"Image5", "flag-taiwan", 960, 315, Qt::IgnoreAspectRatio},
-    {"Image2", "flag-usa", 1320, 480, Qt::KeepAspectRatio},
-    {"Image3", "flag-brazil", 1800, 480, Qt::KeepAspectRatio},
-    {"Image4", "flag-korea", 2280, 480, Qt::KeepAspectRatio},
+    {"Image1", "Japan", "flag-japan", 360, 480, Qt::KeepAspectRatio},
+    {"Image5", "Taiwan", "flag-taiwan", 960, 315, Qt::IgnoreAspectRatio},
+    {"Image2", "USA", "flag-usa", 1320, 480, Qt::KeepAspectRatio},
+    {"Image3", "Brazil", "flag-brazil", 1800, 480, Qt::KeepAspectRatio},
+    {"Image4", "Korea", "flag-korea", 2280, 480, Qt::KeepAspectRatio},
 };
 
 } // namespace
@@ -62,6 +63,15 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
     setFont(formFont(QStringLiteral("Select Iso"), 1095));
 
     Label3 = borderedLabel(this, "Label3", twipsRect(*this, 120, 120, 2505, 615));
+    Label3->setAccessibleName(QStringLiteral("Image to patch"));
+    Label3->setAccessibleDescription(QStringLiteral("The image Select Iso chose"));
+    // Stands in the empty path box until an image is chosen, when the tool is missing.
+    lblToolMissing = new QLabel(Label3);
+    lblToolMissing->setObjectName(QStringLiteral("lblToolMissing"));
+    lblToolMissing->setGeometry(Label3->contentsRect());
+    lblToolMissing->setWordWrap(true);
+    lblToolMissing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblToolMissing->hide();
 
     Command1 = new QPushButton(QStringLiteral("Select Iso"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -74,6 +84,8 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
     for (const Area& area : Areas) {
         auto* option = new QRadioButton(QString::fromLatin1(area.caption), Frame1);
         option->setObjectName(QString::fromLatin1(area.name));
+        option->setAccessibleDescription(
+            QStringLiteral("Area code %1").arg(QString::fromLatin1(area.letter)));
         option->setGeometry(twipsRect(*this, 1200, area.top, 2415, 255));
         widenToCaption(*option);
         const QString letter = QString::fromLatin1(area.letter);
@@ -82,6 +94,8 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
     for (const Flag& flag : Flags) {
         auto* image = new QLabel(Frame1);
         image->setObjectName(QString::fromLatin1(flag.name));
+        image->setAccessibleName(QStringLiteral("Flag of %1").arg(QString::fromLatin1(flag.area)));
+        image->setAccessibleDescription(QStringLiteral("Stands beside the area it belongs to"));
         image->setGeometry(twipsRect(*this, 360, flag.top, 480, flag.height));
         image->setPixmap(artwork(QString::fromLatin1(flag.picture), image->size(),
                                  devicePixelRatioF(), flag.mode));
@@ -102,6 +116,7 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
     // Load
     AreaCode = QStringLiteral("J");
     Frame1->findChild<QRadioButton*>(QStringLiteral("Option1"))->setChecked(true);
+    sayIfToolMissing();
     fitFixedDialog(*this, OuterTwips, ControlsTwips);
 }
 
@@ -109,8 +124,10 @@ void Dialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Only a shown window knows its frame.
-    placeOnFirstShow(*this, parentWidget(),
-                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
+    placeOnFirstShow(*this, parentWidget(), [this] {
+        fitFixedDialog(*this, OuterTwips, ControlsTwips);
+        shrinkFixedToScreen(*this);
+    });
 }
 
 void Dialog::Command1_Click()
@@ -118,6 +135,30 @@ void Dialog::Command1_Click()
     IsoPath = pickIso(CommonDialog1, m_currentFolder).path;
     Label3->setText(IsoPath);
     Label3->setToolTip(IsoPath);
+    lblToolMissing->setVisible(IsoPath.isEmpty() && !toolPresent());
+}
+
+bool Dialog::toolPresent() const
+{
+    const HostFlavour flavour = currentHostFlavour();
+    const QString program =
+        buildSatConvCommand(m_host.programFolder(), QString(), AreaCode, flavour).program;
+    // Windows finds the tool with its .exe as well.
+    return m_host.exists(program) ||
+           (flavour == HostFlavour::Windows && m_host.exists(program + QStringLiteral(".exe")));
+}
+
+void Dialog::sayIfToolMissing()
+{
+    if (toolPresent())
+        return;
+    const QString text =
+        QStringLiteral("satconv is missing: put it into %1 to patch.").arg(m_host.programFolder());
+    lblToolMissing->setText(text);
+    lblToolMissing->setToolTip(text);
+    lblToolMissing->show();
+    OKButton->setToolTip(text);
+    OKButton->setAccessibleDescription(text);
 }
 
 void Dialog::OKButton_Click()
@@ -130,11 +171,7 @@ void Dialog::OKButton_Click()
     const HostFlavour flavour = currentHostFlavour();
     const SatConvCommand command =
         buildSatConvCommand(m_host.programFolder(), IsoPath, AreaCode, flavour);
-    // Windows finds the tool with its .exe as well.
-    const bool present =
-        m_host.exists(command.program) || (flavour == HostFlavour::Windows &&
-                                           m_host.exists(command.program + QStringLiteral(".exe")));
-    if (!present) {
+    if (!toolPresent()) {
         m_host.ShowNotice(
             QStringLiteral("Error: The area code tool was not found: there is no %1.\n\n"
                            "satconv is not part of Pellidor. Put it into the folder %2, "

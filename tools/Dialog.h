@@ -29,12 +29,16 @@ protected:
 private:
     void Command1_Click();
     void OKButton_Click();
+    bool toolPresent() const;
+    // Says in the dialog, as it opens, that the tool is not beside the program.
+    void sayIfToolMissing();
 
     Host& m_host;
     QString m_currentFolder;
     CommonDialog CommonDialog1;
 
     QLabel* Label3;
+    QLabel* lblToolMissing;
     QPushButton* Command1;
     QGroupBox* Frame1;
     QPushButton* OKButton;

@@ -29,6 +29,10 @@ Dialog1::Dialog1(Host& host, const QString& currentFolder, QWidget* parent)
 
     Label1 = borderedLabel(this, "Label1", twipsRect(*this, 120, 120, 3375, 375));
     Label2 = borderedLabel(this, "Label2", twipsRect(*this, 120, 600, 3375, 375));
+    Label1->setAccessibleName(QStringLiteral("Input image"));
+    Label1->setAccessibleDescription(QStringLiteral("The ISO image to convert"));
+    Label2->setAccessibleName(QStringLiteral("Output image"));
+    Label2->setAccessibleDescription(QStringLiteral("The RAW image the conversion writes"));
 
     Command1 = new QPushButton(QStringLiteral("Input File (ISO)"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -74,8 +78,10 @@ void Dialog1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Only a shown window knows its frame.
-    placeOnFirstShow(*this, parentWidget(),
-                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
+    placeOnFirstShow(*this, parentWidget(), [this] {
+        fitFixedDialog(*this, OuterTwips, ControlsTwips);
+        shrinkFixedToScreen(*this);
+    });
 }
 
 void Dialog1::Command1_Click()

@@ -74,10 +74,16 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     folder->setReadOnly(true);
     folder->setFrame(false);
     folder->setToolTip(report.folder);
+    folder->setAccessibleName(QStringLiteral("Folder"));
+    folder->setAccessibleDescription(QStringLiteral("The folder whose disc was checked"));
     auto* folderCaption = new QLabel(QStringLiteral("Folder:"), this);
 
     m_tracks = new QTableWidget(this);
     m_tracks->setObjectName(QStringLiteral("trackTable"));
+    m_tracks->setAccessibleName(QStringLiteral("Tracks"));
+    m_tracks->setAccessibleDescription(
+        QStringLiteral("The tracks with the gaps between them, in the disc's order. ") +
+        DiscReport::timeUnitText());
     fillTracks(report);
 
     auto* meter = new CapacityMeter(this);
@@ -89,10 +95,11 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
         totals->addWidget(new QLabel(caption, this), row, 0);
         totals->addWidget(value, row, 1);
     };
-    addTotal(0, QStringLiteral("Total:"), valueLabel(this, "totalLength", report.totalText()));
-    addTotal(1, DiscReport::blankCaption(DiscReport::Blank74Sectors) + QLatin1Char(':'),
+    totals->addWidget(valueLabel(this, "timeUnit", DiscReport::timeUnitText()), 0, 0, 1, 2);
+    addTotal(1, QStringLiteral("Total:"), valueLabel(this, "totalLength", report.totalText()));
+    addTotal(2, DiscReport::blankCaption(DiscReport::Blank74Sectors) + QLatin1Char(':'),
              valueLabel(this, "blank74", report.roomText(DiscReport::Blank74Sectors)));
-    addTotal(2, DiscReport::blankCaption(DiscReport::Blank80Sectors) + QLatin1Char(':'),
+    addTotal(3, DiscReport::blankCaption(DiscReport::Blank80Sectors) + QLatin1Char(':'),
              valueLabel(this, "blank80", report.roomText(DiscReport::Blank80Sectors)));
     totals->setColumnStretch(1, 1);
 
@@ -102,6 +109,9 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
 
     m_problems = new QListWidget(this);
     m_problems->setObjectName(QStringLiteral("problemList"));
+    m_problems->setAccessibleName(QStringLiteral("Problems, worst first"));
+    m_problems->setAccessibleDescription(
+        QStringLiteral("What would keep the disc from burning or playing, worst first"));
     fillProblems(report);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -154,6 +164,7 @@ void DiscReportDialog::fillTracks(const DiscReport& report)
         m_tracks->horizontalHeaderItem(column)->setTextAlignment(
             (isNumber(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
+    m_tracks->horizontalHeaderItem(LengthColumn)->setToolTip(DiscReport::timeUnitText());
 
     const auto addRow = [this](const QStringList& texts) {
         const int row = m_tracks->rowCount();

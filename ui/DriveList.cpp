@@ -1,10 +1,71 @@
 #include "ui/DriveList.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QSignalBlocker>
 
+namespace {
+
+// A combo box's own interface names it after its current entry on Linux, so
+// a screen reader says "/": this one says the list's name, and the entry as
+// its value.
+class DriveListAccessible : public QAccessibleWidget
+{
+public:
+    explicit DriveListAccessible(DriveList* list) : QAccessibleWidget(list, QAccessible::ComboBox)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return list()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    // The choices, as the combo box's own interface has them.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(list()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == list()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            list()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    DriveList* list() const { return static_cast<DriveList*>(widget()); }
+};
+
+QAccessibleInterface* driveListAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("DriveList") && object && object->isWidgetType())
+        return new DriveListAccessible(static_cast<DriveList*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DriveList::DriveList(Host& host, QWidget* parent) : QComboBox(parent), m_host(host)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(driveListAccessible);
+        return true;
+    }();
+    static_cast<void>(accessible);
     refresh();
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
 }

@@ -26,11 +26,11 @@ public:
     // Rereads the volumes, keeping the choice, without raising driveChanged.
     void refresh();
 
+    // Rereads the volumes, then opens the list of them.
+    void showPopup() override;
+
 signals:
     void driveChanged();
-
-protected:
-    void showPopup() override;
 
 private:
     Host& m_host;

@@ -38,6 +38,8 @@ QString normalFolderPath(const QString& path)
 FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
+    // Read out by screen readers even while hidden.
+    setHeaderLabel(QStringLiteral("Folders"));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setIndentation(12);

@@ -61,6 +61,10 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    // Not in a menu: F5 presses Generate Cue wherever the focus is in the window.
+    actGenerateCue = new QAction(QStringLiteral("Generate Cue"), this);
+    actGenerateCue->setObjectName(QStringLiteral("actGenerateCue"));
+    addAction(actGenerateCue);
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     mnuIso2Raw = mnuTools->addAction(QStringLiteral("Iso2Raw"));
@@ -121,6 +125,9 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     Command1 = new QPushButton(QStringLiteral("Save Cue"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(*this, 5280, 5520, 1215, 375));
+    // Enter presses the button that has the focus, as in a dialog.
+    Command2->setAutoDefault(true);
+    Command1->setAutoDefault(true);
 
     Picture1 = new PictureBox(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -141,6 +148,7 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     assignShortcuts();
 
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(actGenerateCue, &QAction::triggered, Command2, &QPushButton::click);
     connect(mnuIso2Raw, &QAction::triggered, this, &Form1::mnuIso2Raw_Click);
     connect(mnuSatConv, &QAction::triggered, this, &Form1::mnuSatConv_Click);
     connect(mnuCheckDisc, &QAction::triggered, this, &Form1::mnuCheckDisc_Click);
@@ -177,6 +185,16 @@ QKeySequence Form1::prepareDiscShortcut()
     return QKeySequence(Qt::CTRL | Qt::Key_P);
 }
 
+QKeySequence Form1::generateCueShortcut()
+{
+    return QKeySequence(Qt::Key_F5);
+}
+
+QKeySequence Form1::exitShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
 void Form1::nameControls()
 {
     const auto name = [](QWidget* control, const QString& text, const QString& description) {
@@ -191,6 +209,10 @@ void Form1::nameControls()
     name(File1, QStringLiteral("Files"), QStringLiteral("The files of the current folder"));
     name(Text1, QStringLiteral("Cue sheet"),
          QStringLiteral("The sheet Generate Cue makes, as Save Cue saves it"));
+    name(Command2, QStringLiteral("Generate Cue"),
+         QStringLiteral("Composes the current folder's cue sheet and shows it (F5)"));
+    name(Command1, QStringLiteral("Save Cue"),
+         QStringLiteral("Saves the sheet shown under a name of your choice"));
     name(Picture1, QStringLiteral("About Pellidor"),
          QStringLiteral("Opens the About box with the program's version; press Enter or Space"));
     Picture1->setToolTip(QStringLiteral("About Pellidor"));
@@ -200,6 +222,8 @@ void Form1::assignShortcuts()
 {
     mnuCheckDisc->setShortcut(checkDiscShortcut());
     mnuPrepareDisc->setShortcut(prepareDiscShortcut());
+    actGenerateCue->setShortcut(generateCueShortcut());
+    mnuExit->setShortcut(exitShortcut());
 }
 
 void Form1::listCurrentFolder()
@@ -227,6 +251,13 @@ void Form1::showContents(const QString& folder, const FolderContents& contents)
     if (folder != Dir1->path())
         return; // the user moved on meanwhile; that folder's listing follows
     Dir1->showSubfolders(contents.folders);
+    // Said once a visit, not again each time a change lists it anew.
+    if (!contents.failure.isEmpty() && m_unlistedFolder != folder) {
+        m_unlistedFolder = folder;
+        m_host.ShowNotice(
+            QStringLiteral("%1.\nIts files and folders cannot be shown.").arg(contents.failure),
+            NoticeWarning, QStringLiteral("Folder Not Listed"));
+    }
 
     // Listed again after a change: the chosen file and the scrolling stay.
     const bool again = folder == m_listedFolder;
@@ -311,6 +342,7 @@ void Form1::Dir1_Change()
     Dir1->showSubfolders({});
     m_files->setStringList({});
     m_listedFolder.clear();
+    m_unlistedFolder.clear();
     listCurrentFolder();
 
     const QString drive = Drive1->driveOf(folder);
@@ -334,6 +366,10 @@ void Form1::Command2_Click()
     showOpenSheet({});
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // The sheet stays when the user moves on: say whose it is.
+    Text1->setToolTip(QStringLiteral("The cue sheet of %1").arg(folder));
+    Text1->setAccessibleDescription(
+        QStringLiteral("The sheet Generate Cue made for %1, as Save Cue saves it").arg(folder));
 }
 
 void Form1::Command1_Click()
@@ -354,6 +390,18 @@ void Form1::Command1_Click()
                           NoticeWarning, QStringLiteral("Same File"));
         return;
     }
+    // The sheet names its files without a folder: saved elsewhere it names nothing.
+    const QString target = QFileInfo(CommonDialog1.FileName).absolutePath();
+    if (!holdsFiles(QDir::toNativeSeparators(target), m_sheetFiles)) {
+        const Question question{
+            QStringLiteral("The sheet names files that are not in %1. Save it there anyway?")
+                .arg(QDir::toNativeSeparators(target)),
+            QStringLiteral("Save Cue"),
+            {QStringLiteral("Yes"), QStringLiteral("No")},
+            1};
+        if (m_host.ask(question) != 0)
+            return;
+    }
     if (const Noticed<void> saved = writeCueFile(m_host, CommonDialog1.FileName, m_sheet); !saved) {
         m_host.showNotices({saved.notice()});
         return;
@@ -361,6 +409,13 @@ void Form1::Command1_Click()
     // A sheet saved beside the shown files shows among them at once.
     if (normalFolderPath(QFileInfo(CommonDialog1.FileName).absolutePath()) == currentFolder())
         listCurrentFolder();
+}
+
+bool Form1::holdsFiles(const QString& folder, const QStringList& files) const
+{
+    return std::all_of(files.begin(), files.end(), [&](const QString& file) {
+        return m_host.exists(joinPath(folder, QFileInfo(file).fileName()));
+    });
 }
 
 void Form1::mnuIso2Raw_Click()
@@ -472,4 +527,6 @@ void Form1::mnuPrepareDisc_Click()
     }
     PrepareDiscDialog dialog(m_host, composition.disc->tracks, folder, this);
     dialog.exec();
+    if (!dialog.preparedFolder().isEmpty())
+        Dir1->setPath(dialog.preparedFolder());
 }

@@ -39,6 +39,9 @@ public:
     // Shortcuts of the Tools menu beside the fixed Ctrl+I and Ctrl+S.
     static QKeySequence checkDiscShortcut();
     static QKeySequence prepareDiscShortcut();
+    // Generate Cue's key, and File › Exit's.
+    static QKeySequence generateCueShortcut();
+    static QKeySequence exitShortcut();
 
     // Shows the cue sheet at `path`, whoever wrote it, with its name in the
     // title; Check Disc and Prepare Disc then work on it, until Generate Cue
@@ -79,6 +82,8 @@ private:
     void listCurrentFolder();
     void showContents(const QString& folder, const FolderContents& contents);
     void fitToScreen();
+    // Whether `folder` holds a file of each of these names.
+    bool holdsFiles(const QString& folder, const QStringList& files) const;
 
     Host& m_host;
     CommonDialog CommonDialog1;
@@ -95,7 +100,8 @@ private:
     // debounce timer runs out.
     QFileSystemWatcher* m_watcher;
     QTimer* m_relist;
-    QString m_listedFolder; // the folder whose files File1 shows
+    QString m_listedFolder;   // the folder whose files File1 shows
+    QString m_unlistedFolder; // the folder whose failed listing has been said
     // A window not yet shown lists once it is: its first showing comes first.
     bool m_listOnShow = false;
 
@@ -110,6 +116,7 @@ private:
     QMenu* mnuFile;
     QAction* mnuOpenCueSheet;
     QAction* mnuExit;
+    QAction* actGenerateCue;
     QMenu* mnuTools;
     QAction* mnuIso2Raw;
     QAction* mnuSatConv;

@@ -1,6 +1,7 @@
 #include "ui/PrepareDiscDialog.h"
 
 #include "core/PrepareJob.h"
+#include "forms/FormGeometry.h"
 #include "host/Host.h"
 #include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
@@ -35,16 +36,25 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
 
     txtDestination = new QLineEdit(defaultDestination(folder), this);
     txtDestination->setObjectName(QStringLiteral("txtDestination"));
+    txtDestination->setAccessibleName(QStringLiteral("Destination folder"));
+    txtDestination->setAccessibleDescription(
+        QStringLiteral("The new folder the prepared disc is written into"));
     cmdBrowse = new QPushButton(QStringLiteral("Browse..."), this);
     cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setAccessibleName(QStringLiteral("Browse for the destination folder"));
     auto* where = new QHBoxLayout;
     where->addWidget(txtDestination, 1);
     where->addWidget(cmdBrowse);
 
     chkSingleBin = new QCheckBox(QStringLiteral("One .bin file for all tracks"), this);
     chkSingleBin->setObjectName(QStringLiteral("chkSingleBin"));
+    chkSingleBin->setAccessibleDescription(
+        QStringLiteral("Writes the data and every audio track into one .bin with one cue sheet, "
+                       "instead of the image and a WAV a track"));
     chkChd = new QCheckBox(QStringLiteral("Also make a CHD image (chdman)"), this);
     chkChd->setObjectName(QStringLiteral("chkChd"));
+    chkChd->setAccessibleDescription(
+        QStringLiteral("Also makes a CHD image of the result with chdman, and checks it"));
     // Offered only where it can work.
     chkChd->setVisible(!findProgram(QStringLiteral("chdman")).isEmpty());
 
@@ -53,9 +63,12 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
     prgProgress->setRange(0, 1000);
     prgProgress->setValue(0);
     prgProgress->setTextVisible(false);
+    prgProgress->setAccessibleName(QStringLiteral("Progress"));
+    prgProgress->setAccessibleDescription(QStringLiteral("How much of the disc is written"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setWordWrap(true);
+    lblStatus->setAccessibleName(QStringLiteral("Status"));
 
     cmdPrepare = new QPushButton(QStringLiteral("Prepare"), this);
     cmdPrepare->setObjectName(QStringLiteral("cmdPrepare"));
@@ -117,6 +130,13 @@ QString PrepareDiscDialog::defaultDestination(const QString& folder)
                                     QStringLiteral(" (CD)"));
 }
 
+void PrepareDiscDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // On the screen's free area, beside any panel, however large the scale.
+    placeOnFirstShow(*this, parentWidget(), [this] { shrinkToScreen(*this); });
+}
+
 void PrepareDiscDialog::cmdBrowse_Click()
 {
     // A save dialog: the user names the new folder where it should be made.
@@ -141,6 +161,36 @@ void PrepareDiscDialog::cmdPrepare_Click()
     PrepareOptions options;
     options.singleBin = chkSingleBin->isChecked();
     options.chd = chkChd->isVisible() && chkChd->isChecked();
+    options.stopWhenLongerThanBlank = true;
+    const QString absolute = QDir::toNativeSeparators(QDir(destination).absolutePath());
+    if (m_host.exists(absolute)) {
+        const Question question{
+            QStringLiteral("%1 already exists.\n\nReplace it: everything in it is removed, "
+                           "once the new disc is complete. Or choose another name for the "
+                           "new folder.")
+                .arg(absolute),
+            QStringLiteral("Prepare Disc"),
+            {QStringLiteral("Replace"), QStringLiteral("Choose Another Name"),
+             QStringLiteral("Cancel")},
+            1};
+        switch (m_host.ask(question)) {
+        case 0:
+            options.force = true;
+            break;
+        case 1:
+            cmdBrowse_Click();
+            return;
+        default:
+            return;
+        }
+    }
+    start(absolute, options);
+}
+
+void PrepareDiscDialog::start(const QString& destination, const PrepareOptions& options)
+{
+    m_destination = destination;
+    m_options = options;
 
     for (QWidget* control : {static_cast<QWidget*>(txtDestination),
                              static_cast<QWidget*>(cmdBrowse), static_cast<QWidget*>(chkSingleBin),
@@ -150,10 +200,9 @@ void PrepareDiscDialog::cmdPrepare_Click()
     lblStatus->setText(QStringLiteral("Starting..."));
 
     // Only the host's services reach the job's thread.
-    const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
     m_job = m_sheetPath.isEmpty()
-                ? new PrepareJob(m_tracks, m_folder, target, options, m_host, this)
-                : new PrepareJob(m_sheetPath, target, options, m_host, this);
+                ? new PrepareJob(m_tracks, m_folder, destination, options, m_host, this)
+                : new PrepareJob(m_sheetPath, destination, options, m_host, this);
     connect(m_job, &Job::progressed, this, &PrepareDiscDialog::showProgress);
     connect(m_job, &Job::finished, this, [this] {
         PrepareResult result = m_job->result();
@@ -195,6 +244,14 @@ void PrepareDiscDialog::finish(const PrepareResult& result)
         lblStatus->setText(QStringLiteral("Prepared %1").arg(result.sheetPath));
         DiscReportDialog report(result.report, this);
         report.exec();
+        const Question open{QStringLiteral("The disc is prepared in %1. Open that folder in "
+                                           "the window?")
+                                .arg(m_destination),
+                            QStringLiteral("Prepare Disc"),
+                            {QStringLiteral("Open"), QStringLiteral("Close")},
+                            0};
+        if (m_host.ask(open) == 0)
+            m_preparedFolder = m_destination;
         accept();
         return;
     }
@@ -204,12 +261,37 @@ void PrepareDiscDialog::finish(const PrepareResult& result)
         return;
     case PrepareResult::Failed:
         prgProgress->setValue(0);
+        if (result.longerThanBlank > 0) {
+            askAboutLength(result.longerThanBlank);
+            return;
+        }
         lblStatus->setText(QStringLiteral("Not prepared: %1").arg(result.failure));
         m_host.ShowNotice(
             QStringLiteral("Error: The disc could not be prepared: %1").arg(result.failure),
             NoticeWarning, QStringLiteral("Prepare Disc Failed"));
         return;
     }
+}
+
+void PrepareDiscDialog::askAboutLength(qint64 sectors)
+{
+    // Nothing is written yet: the lengths were measured from the files.
+    const Question question{
+        QStringLiteral("The disc would last %1, longer than an 80-minute blank holds (%2 too "
+                       "long): it will not fit on a CD-R.\n\nPrepare it anyway?")
+            .arg(DiscReport::minutesAndSeconds(sectors),
+                 DiscReport::minutesAndSeconds(sectors - DiscReport::Blank80Sectors)),
+        QStringLiteral("Prepare Disc"),
+        {QStringLiteral("Prepare Anyway"), QStringLiteral("Cancel")},
+        1};
+    if (m_host.ask(question) != 0) {
+        lblStatus->setText(QStringLiteral("Not prepared: the disc is longer than an 80-minute "
+                                          "blank. Nothing was written."));
+        return;
+    }
+    PrepareOptions options = m_options;
+    options.stopWhenLongerThanBlank = false;
+    start(m_destination, options);
 }
 
 void PrepareDiscDialog::cmdCancel_Click()

@@ -38,7 +38,12 @@ public:
 
     bool isRunning() const { return m_job != nullptr; }
 
+    // The folder the user chose to open once the disc was prepared; empty
+    // when none was.
+    QString preparedFolder() const { return m_preparedFolder; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void reject() override;
     // The window it was opened over closing stops the work as Cancel does,
     // waits for its cleanup and closes the dialog.
@@ -47,6 +52,8 @@ protected:
 private:
     void cmdBrowse_Click();
     void cmdPrepare_Click();
+    void start(const QString& destination, const PrepareOptions& options);
+    void askAboutLength(qint64 sectors);
     void cmdCancel_Click();
     void showProgress(double fraction, const QString& doing);
     void finish(const PrepareResult& result);
@@ -58,6 +65,10 @@ private:
     QString m_sheetPath; // empty for a folder's tracks
     // The work while it runs.
     PrepareJob* m_job = nullptr;
+    // The last start's destination and options, for a start once more.
+    QString m_destination;
+    PrepareOptions m_options;
+    QString m_preparedFolder;
 
     QLineEdit* txtDestination;
     QPushButton* cmdBrowse;

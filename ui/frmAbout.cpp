@@ -115,8 +115,10 @@ void frmAbout::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Only a shown window knows its frame. The background is wider than the
     // window on purpose and does not count among the controls.
-    placeOnFirstShow(*this, parentWidget(),
-                     [this] { fitFixedDialog(*this, OuterTwips, ControlsTwips); });
+    placeOnFirstShow(*this, parentWidget(), [this] {
+        fitFixedDialog(*this, OuterTwips, ControlsTwips);
+        shrinkFixedToScreen(*this);
+    });
 }
 
 void frmAbout::Form_Load()

@@ -99,8 +99,16 @@ void enterStartFolder(Host& host, const QString& named)
         return;
     const QFileInfo info(named);
     const QString folder = info.isFile() ? info.absolutePath() : info.absoluteFilePath();
-    if (info.exists() && host.setCurrentFolder(QDir::toNativeSeparators(folder)))
+    if (info.exists()) {
+        const Result<void> entered = host.setCurrentFolder(QDir::toNativeSeparators(folder));
+        if (entered)
+            return;
+        // There, but closed to this user: not the same as missing.
+        host.ShowNotice(QStringLiteral("%1.\nPellidor opens on %2 instead.")
+                            .arg(entered.reason(), host.currentFolder()),
+                        NoticeWarning, QStringLiteral("Folder Not Opened"));
         return;
+    }
     host.ShowNotice(QStringLiteral("The folder %1 could not be opened: it does not exist or "
                                    "cannot be entered.\nPellidor opens on %2 instead.")
                         .arg(QDir::toNativeSeparators(named), host.currentFolder()),

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,9 +128,17 @@ FolderContents SystemHost::listFolderContents(const QString& folder) const
 {
     FolderContents contents;
     const Result<DIR*> opened = openFolder(folder);
-    if (!opened)
+    if (!opened) {
+        contents.failure = opened.reason();
         return contents;
+    }
     FolderReader reader(*opened);
+    // Read but not searchable: the names come, what they are cannot be told.
+    if (faccessat(reader.fd(), ".", X_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        contents.failure = QStringLiteral("The folder %1 cannot be entered: %2")
+                               .arg(folder, qt_error_string(EACCES));
+        return contents;
+    }
     while (const dirent* entry = reader.next()) {
         const char* name = entry->d_name;
         if (name[0] == '.')

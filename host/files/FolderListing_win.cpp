@@ -157,8 +157,10 @@ FolderContents SystemHost::listFolderContents(const QString& folder) const
 {
     FolderContents contents;
     FolderReader reader;
-    if (!reader.open(folder))
+    if (const Result<void> opened = reader.open(folder); !opened) {
+        contents.failure = opened.reason();
         return contents;
+    }
     while (const WIN32_FIND_DATAW* entry = reader.next()) {
         if (isDots(entry->cFileName) || isHidden(*entry))
             continue;

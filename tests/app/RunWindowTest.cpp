@@ -5,6 +5,7 @@
 #include "app/window/WindowProgram.h"
 #include "host/process/ChildProcess.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/NoRootOverride.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
@@ -175,6 +176,25 @@ TEST_F(RunWindow, AMissingFolderSaysSoOnceAndStartsAsUsual)
     EXPECT_TRUE(host.notices[0].text.contains(folder.path("elsewhere")));
 }
 
+// There, but closed to the user: not called missing, and the reason is given.
+TEST_F(RunWindow, AFolderThatCannotBeEnteredSaysWhy)
+{
+    NoRootOverride plainUser;
+    if (!plainUser.unavailable().isEmpty())
+        GTEST_SKIP() << plainUser.unavailable().toStdString();
+    const QString closed = folder.makeFolder("closed");
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner));
+    const int status = run(
+        {closed}, [&](Form1& form) { EXPECT_EQ(form.currentFolder(), folder.path("elsewhere")); });
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Folder Not Opened"));
+    EXPECT_TRUE(host.notices[0].text.contains(closed + " cannot be entered: Permission denied"))
+        << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.contains(folder.path("elsewhere")));
+}
+
 // What a screen reader finds: a name on every control a user works with.
 TEST_F(RunWindow, EveryControlHasAnAccessibleName)
 {
@@ -208,9 +228,9 @@ TEST_F(RunWindow, EveryControlHasAnAccessibleName)
         EXPECT_EQ(found.value(QAccessible::List), 2);         // File1, and Drive1's choices
         EXPECT_EQ(found.value(QAccessible::Tree), 1);         // Dir1
         EXPECT_EQ(found.value(QAccessible::EditableText), 1); // Text1
-        EXPECT_EQ(found.value(QAccessible::PushButton), 2);
-        EXPECT_EQ(found.value(QAccessible::ComboBox), 1); // Drive1
-        EXPECT_EQ(found.value(QAccessible::Graphic) + found.value(QAccessible::StaticText), 1);
+        EXPECT_EQ(found.value(QAccessible::PushButton), 3);   // and Picture1, pressed as one
+        EXPECT_EQ(found.value(QAccessible::ComboBox), 1);     // Drive1
+        EXPECT_EQ(found.value(QAccessible::Graphic) + found.value(QAccessible::StaticText), 0);
     });
 }
 

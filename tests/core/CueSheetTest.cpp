@@ -171,6 +171,29 @@ TEST(CueSheet, FileTypeFollowsTheLastCharacter)
     EXPECT_STREQ(track_get_filename(cd_get_track(cd.get(), 2)), "My Song.mp3");
 }
 
+// A folder without an image may hold a disc laid out already.
+TEST(CueSheet, FolderHoldingASheetOrBinFilesIsTold)
+{
+    const struct
+    {
+        const char* file; // nothing: an empty folder
+        bool holds;
+    } cases[] = {{"Game.CUE", true},
+                 {"game.bin", true},
+                 {"track.wav", false},
+                 {"game.cue.txt", false},
+                 {nullptr, false}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        if (c.file)
+            folder.touch({QString::fromLatin1(c.file)});
+        TestHost host;
+        EXPECT_EQ(holdsSheetOrBin(folder.path(), host), c.holds) << (c.file ? c.file : "empty");
+    }
+    TestHost host;
+    EXPECT_FALSE(holdsSheetOrBin(QStringLiteral("/no/such/folder"), host));
+}
+
 TEST(CueSheet, ImageGoneBeforeComposingWarnsAndMakesNoSheet)
 {
     TempFolder folder;

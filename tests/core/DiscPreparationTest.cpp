@@ -54,6 +54,38 @@ TEST(DiscPreparation, WavNamesKeepTheSourceOrder)
     EXPECT_TRUE(result.notices.isEmpty());
 }
 
+// Asked to, it stops at a disc no 80-minute blank holds before writing
+// anything, with the length it measured; a disc of a blank's length goes on
+// (here to a cancel at its first step, so that nothing large is written).
+TEST(DiscPreparation, StopsBeforeWritingADiscLongerThanABlank)
+{
+    const struct
+    {
+        qint64 dataSectors;
+        qint64 stoppedAt; // 0: goes on
+    } cases[] = {{80 * 60 * 75 - 600, 0}, {80 * 60 * 75 - 599, 80 * 60 * 75 + 1}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        QFile image(folder.write("game/game.iso"));
+        ASSERT_TRUE(image.resize(c.dataSectors * 2048)); // a hole in the file
+        writeAudio(folder, "game/Track02.wav", FourSeconds);
+        TestHost host;
+        PrepareOptions options;
+        options.stopWhenLongerThanBlank = true;
+        const PrepareResult result =
+            prepareDisc(folder.path("game"), folder.path("cd"), options, host,
+                        [](const PrepareProgress&) { return false; });
+        EXPECT_EQ(result.longerThanBlank, c.stoppedAt);
+        EXPECT_EQ(result.outcome,
+                  c.stoppedAt > 0 ? PrepareResult::Failed : PrepareResult::Cancelled);
+        if (c.stoppedAt > 0) {
+            EXPECT_TRUE(result.failure.contains("longer than an 80-minute blank"))
+                << result.failure.toStdString();
+        }
+        EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+    }
+}
+
 TEST(DiscPreparation, ProgressGoesTrackByTrackAndCancelLeavesNothing)
 {
     TempFolder folder;

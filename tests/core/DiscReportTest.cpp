@@ -87,4 +87,17 @@ TEST(DiscReportText, EndsWithTheCapacitySentence)
     }
 }
 
+// mm:ss:ff reads as hours ("01:08:57" for 69 seconds): the report says once,
+// before the first time outside the table, what its times count.
+TEST(DiscReportText, SaysWhatItsTimesCount)
+{
+    const QStringList lines = reportOfDisc(300, {4800}).toText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.count(DiscReport::timeUnitText()), 1);
+    EXPECT_TRUE(DiscReport::timeUnitText().contains(QStringLiteral("min:sec:frames")));
+    const qsizetype unit = lines.indexOf(DiscReport::timeUnitText());
+    ASSERT_GE(unit, 0);
+    EXPECT_TRUE(lines[unit + 1].startsWith(QStringLiteral("Total: 01:")))
+        << lines[unit + 1].toStdString();
+}
+
 } // namespace

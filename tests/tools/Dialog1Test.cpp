@@ -18,6 +18,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#endif
 #include <memory>
 
 namespace {
@@ -361,6 +367,41 @@ TEST_F(ConversionDialog, NameTakenMeanwhileIsNamedInTheWarning)
 } // namespace
 
 namespace {
+
+// An installation the user cannot write to (a system-wide one) converts
+// through the user's data folder, where the journal is.
+TEST_F(ConversionDialog, ReadOnlyProgramFolderConvertsThroughTheDataFolder)
+{
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "the read-only folder is a bind mount, made on Linux only";
+#else
+    folder.writeExecutable("Program Files/Pellidor/iso2raw.exe", standInConverter());
+    const QByteArray path = QFile::encodeName(program);
+    if (mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a bind mount needs root: " << std::strerror(errno);
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+    } unmount{path};
+    if (mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "the bind mount cannot be made read-only: " << std::strerror(errno);
+    ASSERT_FALSE(QFile(program + "/probe").open(QIODevice::WriteOnly));
+    const QString data = QFileInfo(RenameJournal::defaultPath()).absolutePath();
+    QFile::remove(data + "/fileren.bat");
+
+    open();
+    choose(input, output);
+    convert();
+
+    EXPECT_EQ(host.notices, QList<TestHost::Notice>{ClickOk});
+    EXPECT_EQ(readWhole(output), QByteArray("RAW:image bytes"));
+    EXPECT_EQ(readWhole(input), QByteArray("image bytes"));
+    EXPECT_TRUE(QFile::exists(data + "/fileren.bat"));
+    EXPECT_FALSE(QFile::exists(data + "/fileren.lock"));
+    EXPECT_FALSE(QFile::exists(program + "/fileren.bat"));
+#endif
+}
 
 // The converter the program ships, run by the dialog's own batch file; its
 // result is a sheet's data track, read back as raw sectors.

@@ -200,6 +200,28 @@ const MissingToolCase MissingToolCases[] = {{"Missing", false, "SatConv Not Foun
 
 INSTANTIATE_TEST_SUITE_P(Tools, SatConvMissing, ::testing::ValuesIn(MissingToolCases), CaseName());
 
+// Said in the dialog as it opens, before any Patch, without a box to answer.
+TEST_F(SatConvDialog, SaysTheToolIsMissingAsItOpens)
+{
+    open();
+    auto* missing = child<QLabel>("lblToolMissing");
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_TRUE(missing->text().contains(folder.path("Program Files/Pellidor")))
+        << missing->text().toStdString();
+    EXPECT_TRUE(missing->text().contains(QStringLiteral("satconv")));
+    EXPECT_TRUE(child<QLabel>("Label3")->text().isEmpty());
+    EXPECT_TRUE(host.notices.isEmpty());
+
+    // A chosen image takes the box.
+    selectImage();
+    EXPECT_FALSE(missing->isVisible());
+    EXPECT_EQ(child<QLabel>("Label3")->text(), image);
+
+    folder.writeExecutable("Program Files/Pellidor/satconv", StandInSatconv);
+    open();
+    EXPECT_FALSE(child<QLabel>("lblToolMissing")->isVisible());
+}
+
 TEST(ToolMenu, EntriesOpenTheirDialogsModallyOverTheWindow)
 {
     TestHost host;

@@ -259,6 +259,7 @@ TEST_P(ReportBlanks, TextReportHoldsTheWindowsTexts)
                                           << lines.join(QLatin1Char('\n')).toStdString();
     };
     holds(QStringLiteral("Total: ") + label(*dialog, "totalLength"));
+    holds(label(*dialog, "timeUnit"));
     holds(QStringLiteral("74-minute blank (333,000 sectors): ") + label(*dialog, "blank74"));
     holds(QStringLiteral("80-minute blank (360,000 sectors): ") + label(*dialog, "blank80"));
     if (!GetParam().unknown.isEmpty())

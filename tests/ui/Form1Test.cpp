@@ -1,6 +1,7 @@
 #include "ui/Form1.h"
 
 #include "tests/support/CaseName.h"
+#include "tests/support/NoRootOverride.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
@@ -9,12 +10,15 @@
 #include "ui/FolderList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QImage>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -353,6 +357,128 @@ const ListedFileCase ListedFileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, Form1SaveOverListed, ::testing::ValuesIn(ListedFileCases),
+                         CaseName());
+
+// A sheet saved where its files are not names nothing there: the user is
+// asked first, and the sheet view says whose sheet it is.
+TEST_F(Form1Test, SavingAwayFromTheSheetsFilesAsksFirst)
+{
+    load();
+    click("Command2");
+    auto* text = child<QPlainTextEdit>("Text1");
+    EXPECT_TRUE(text->toolTip().contains(folder.path("game"))) << text->toolTip().toStdString();
+    EXPECT_TRUE(text->accessibleDescription().contains(folder.path("game")));
+    goTo(folder.path("other"));
+
+    const QString target = folder.path("other/game.cue");
+    host.answerFileDialog(target);
+    host.questionAnswers.push_back(QStringLiteral("No"));
+    click("Command1");
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_EQ(host.questions[0].text,
+              QStringLiteral("The sheet names files that are not in %1. Save it there anyway?")
+                  .arg(folder.path("other")));
+    EXPECT_EQ(host.questions[0].buttons, (QStringList{"Yes", "No"}));
+    EXPECT_FALSE(QFile::exists(target));
+
+    host.answerFileDialog(target);
+    host.questionAnswers.push_back(QStringLiteral("Yes"));
+    click("Command1");
+    EXPECT_EQ(host.questions.size(), 2);
+    EXPECT_EQ(readWhole(target), WorkedExampleSheet + "\r\n");
+
+    // Beside its files, or in a folder holding the same names, it just saves.
+    folder.touch({"copy/game.iso", "copy/Track02.wav", "copy/Track03.mp3"});
+    for (const char* beside : {"game/mine.cue", "copy/game.cue"}) {
+        host.answerFileDialog(folder.path(QString::fromLatin1(beside)));
+        click("Command1");
+        EXPECT_EQ(readWhole(folder.path(QString::fromLatin1(beside))), WorkedExampleSheet + "\r\n");
+    }
+    EXPECT_EQ(host.questions.size(), 2);
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+TEST_F(Form1Test, KeysPressButtonsGenerateAndExit)
+{
+    load();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    // Enter presses the button that has the focus.
+    auto* generate = child<QPushButton>("Command2");
+    generate->setFocus();
+    QTest::keyClick(generate, Qt::Key_Return);
+    EXPECT_EQ(shown(), asShown(WorkedExampleSheet));
+
+    goTo(folder.path("other"));
+    settle();
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("FILE \"other.raw\""))) << shown().toStdString();
+    EXPECT_EQ(child<QAction>("mnuExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// The picture shows where the focus is, in the highlight colour, on any style.
+TEST_F(Form1Test, PictureShowsAFocusRing)
+{
+    load();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* picture = child<QWidget>("Picture1");
+    const auto corner = [&] { return picture->grab().toImage().pixelColor(0, 0); };
+    const QColor highlight = picture->palette().color(QPalette::Highlight);
+
+    child<QWidget>("Command1")->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(corner(), highlight);
+    picture->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(picture->hasFocus());
+    EXPECT_EQ(corner(), highlight);
+}
+
+// A folder that is there but closed to the user is said as such, naming it and
+// the reason; the lists stay empty.
+struct ClosedFolderCase
+{
+    const char* name;
+    QFile::Permissions permissions;
+    const char* reason;
+};
+
+class Form1ClosedFolder : public Form1Test, public ::testing::WithParamInterface<ClosedFolderCase>
+{
+};
+
+TEST_P(Form1ClosedFolder, SaysWhatHappened)
+{
+    NoRootOverride plainUser;
+    if (!plainUser.unavailable().isEmpty())
+        GTEST_SKIP() << plainUser.unavailable().toStdString();
+    const QString closed = folder.makeFolder("closed");
+    folder.touch({"closed/inside.iso"});
+    ASSERT_TRUE(QFile::setPermissions(closed, GetParam().permissions));
+    load();
+    goTo(closed);
+    settle();
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].title, QStringLiteral("Folder Not Listed"));
+    EXPECT_EQ(host.notices[0].style, 48);
+    EXPECT_TRUE(host.notices[0].text.contains(closed)) << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.contains(QString::fromLatin1(GetParam().reason)))
+        << host.notices[0].text.toStdString();
+    EXPECT_TRUE(filesShown().isEmpty());
+}
+
+const ClosedFolderCase ClosedFolderCases[] = {
+    {"CannotBeListed", QFile::WriteOwner | QFile::ExeOwner, "cannot be read: Permission denied"},
+    {"CannotBeEntered", QFile::ReadOwner | QFile::WriteOwner,
+     "cannot be entered: Permission denied"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, Form1ClosedFolder, ::testing::ValuesIn(ClosedFolderCases),
                          CaseName());
 
 TEST_F(Form1Test, DoubleClickOpensASubfolder)

@@ -2,13 +2,16 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
+#include "ui/DiscReportDialog.h"
 #include "ui/FolderList.h"
 #include "ui/Form1.h"
 #include "ui/PrepareDiscDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -202,19 +206,128 @@ TEST_F(PrepareDiscWindow, ClosingTheWindowStopsTheWorkAndCleansUp)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+// Replacing goes only once the new disc is complete: a track that fails
+// leaves the old folder as it was.
 TEST_F(PrepareDiscWindow, FailureIsANoticeAndTheOldFolderStays)
 {
     folder.write("game (CD)/mine.txt", "kept");
+    folder.write("game/Track03.wav", "not audio");
     open();
+    host.questionAnswers.push_back("Replace");
     prepare();
     ASSERT_TRUE(finished());
     QTest::qWait(50);
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].title, "Prepare Disc Failed");
-    EXPECT_TRUE(host.notices[0].text.contains("already exists"))
-        << host.notices[0].text.toStdString();
+    EXPECT_TRUE(host.notices[0].text.contains("Track03.wav")) << host.notices[0].text.toStdString();
     EXPECT_EQ(entries(folder.path("game (CD)")), QStringList{"mine.txt"});
     expectNoLeftovers();
+}
+
+// A destination that is there is no dead end: replace it, or choose another name.
+struct ExistingCase
+{
+    const char* name;
+    const char* answer;
+    QStringList destination; // what "game (CD)" holds at the end
+    bool browsed;
+};
+
+class PrepareOverExisting : public PrepareDiscWindow,
+                            public ::testing::WithParamInterface<ExistingCase>
+{
+};
+
+TEST_P(PrepareOverExisting, AsksWhatToDo)
+{
+    folder.write("game (CD)/mine.txt", "old");
+    open();
+    host.questionAnswers.push_back(QString::fromLatin1(GetParam().answer));
+    host.questionAnswers.push_back("Close"); // not opened in the window
+    if (GetParam().browsed)
+        host.answerFileDialog(folder.path("game (CD) second"));
+    ModalAnswer report([](QWidget& shown) { shown.close(); }, std::chrono::seconds(60));
+    prepare();
+    ASSERT_TRUE(finished());
+    QTest::qWait(50);
+
+    ASSERT_GE(host.questions.size(), 1);
+    EXPECT_TRUE(host.questions[0].text.startsWith(folder.path("game (CD)") + " already exists"))
+        << host.questions[0].text.toStdString();
+    EXPECT_EQ(host.questions[0].buttons, (QStringList{"Replace", "Choose Another Name", "Cancel"}));
+    EXPECT_EQ(entries(folder.path("game (CD)")), GetParam().destination);
+    EXPECT_EQ(host.fileDialogRequests.size(), GetParam().browsed ? 1 : 0);
+    if (GetParam().browsed) {
+        EXPECT_EQ(child<QLineEdit>(*dialog, "txtDestination")->text(),
+                  folder.path("game (CD) second"));
+    }
+    EXPECT_TRUE(host.notices.isEmpty());
+    expectNoLeftovers();
+}
+
+const ExistingCase ExistingCases[] = {
+    {"Replace", "Replace", {"game.cue", "game.iso", "Track02.wav"}, false},
+    {"AnotherName", "Choose Another Name", {"mine.txt"}, true},
+    {"Cancel", "Cancel", {"mine.txt"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, PrepareOverExisting, ::testing::ValuesIn(ExistingCases),
+                         [](const ::testing::TestParamInfo<ExistingCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Measured from the files before anything is written, and asked about.
+TEST_F(PrepareDiscWindow, DiscLongerThanABlankIsAskedAboutBeforeWriting)
+{
+    // 81 minutes of data, a hole in the file.
+    QFile image(folder.write("game/game.iso"));
+    ASSERT_TRUE(image.resize(qint64{81} * 60 * 75 * 2048));
+    open();
+    host.questionAnswers.push_back("Cancel");
+    prepare();
+    ASSERT_TRUE(finished());
+    QTest::qWait(50);
+
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_TRUE(host.questions[0].text.contains("longer than an 80-minute blank"))
+        << host.questions[0].text.toStdString();
+    EXPECT_TRUE(host.questions[0].text.contains("81 min 08 s")) // with the gaps and the track
+        << host.questions[0].text.toStdString();
+    EXPECT_EQ(host.questions[0].buttons, (QStringList{"Prepare Anyway", "Cancel"}));
+    EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+    EXPECT_TRUE(status().contains("Nothing was written")) << status().toStdString();
+    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+// At the end the prepared folder can be opened in the window.
+TEST_F(PrepareDiscWindow, OffersToOpenThePreparedFolder)
+{
+    Form1 form(host);
+    form.show();
+    child<FolderList>(form, "Dir1")->setPath(folder.path("game"));
+    host.questionAnswers.push_back("Open");
+    // The report shows over the dialog once the disc is ready, from inside
+    // the dialog's own wait: closed by a poll of its own.
+    QTimer closeReport;
+    QObject::connect(&closeReport, &QTimer::timeout, [] {
+        if (auto* report = qobject_cast<DiscReportDialog*>(QApplication::activeModalWidget()))
+            report->close();
+    });
+    closeReport.start(20);
+    // The dialog closes itself once the disc is prepared.
+    ModalAnswer answer(
+        [&](QWidget& shown) {
+            QTest::mouseClick(child<QPushButton>(shown, "cmdPrepare"), Qt::LeftButton);
+        },
+        std::chrono::seconds(60));
+    child<QAction>(form, "mnuPrepareDisc")->trigger();
+
+    ASSERT_TRUE(answer.answered());
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_EQ(host.questions[0].buttons, (QStringList{"Open", "Close"}));
+    EXPECT_EQ(form.currentFolder(), folder.path("game (CD)"));
+    EXPECT_TRUE(host.notices.isEmpty());
 }
 
 } // namespace

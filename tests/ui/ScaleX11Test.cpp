@@ -1,12 +1,15 @@
 // Runs on a real X server (xvfb-run) of 1280 x 800 pixels at twice the scale
-// (QT_SCALE_FACTOR=2): every form keeps all of itself on the screen.
+// (QT_SCALE_FACTOR=2): every form keeps all of itself on the screen, also
+// beside a panel (PELLIDOR_TEST_PANEL pixels along the top).
 
 #include "core/DiscReport.h"
+#include "core/TrackList.h"
 #include "tests/support/TestHost.h"
 #include "tools/Dialog.h"
 #include "tools/Dialog1.h"
 #include "ui/DiscReportDialog.h"
 #include "ui/Form1.h"
+#include "ui/PrepareDiscDialog.h"
 #include "ui/frmAbout.h"
 
 #include <QGuiApplication>
@@ -56,7 +59,9 @@ TEST_P(ScaledForm, FitsTheScreenWhole)
     ASSERT_EQ(form->devicePixelRatio(), 2);
 
     const QRect screen = form->screen()->availableGeometry();
-    ASSERT_EQ(screen.size(), QSize(640, 400)); // 1280 x 800 at twice the scale
+    // 1280 x 800 at twice the scale, less a panel where the run announces one.
+    const int panel = qEnvironmentVariableIntValue("PELLIDOR_TEST_PANEL") / 2;
+    ASSERT_EQ(screen, QRect(0, panel, 640, 400 - panel));
     EXPECT_TRUE(screen.contains(form->frameGeometry()))
         << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
         << form->frameGeometry().width() << "x" << form->frameGeometry().height();
@@ -81,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Host&) { return std::make_unique<DiscReportDialog>(longReport()); }},
         FormCase{"SatConv", [](Host& host) { return std::make_unique<Dialog>(host, QString()); }},
         FormCase{"Iso2Raw", [](Host& host) { return std::make_unique<Dialog1>(host, QString()); }},
+        FormCase{"PrepareDisc",
+                 [](Host& host) {
+                     return std::make_unique<PrepareDiscDialog>(host, TrackList(host),
+                                                                QStringLiteral("/media/game"));
+                 }},
         FormCase{"About", [](Host& host) { return std::make_unique<frmAbout>(host, nullptr); },
                  "Image1"}),
     [](const ::testing::TestParamInfo<FormCase>& row) { return std::string(row.param.name); });
