@@ -3,6 +3,7 @@
 #include "iso2raw/tests/test_files.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -83,6 +84,50 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"Mode2Scramble", {SectorMode::Mode2Form1, false, true}, 20},
                     ImageCase{"Mode2All", {SectorMode::Mode2Form1, true, true}, 20}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// FNV-1a over the whole output: enough to notice any changed byte.
+std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint8_t b : bytes) {
+        hash = (hash ^ b) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+struct KnownOutput
+{
+    const char* name;
+    ConversionOptions options;
+    std::size_t sectors;
+    std::uint64_t fingerprint;
+};
+
+// The bytes every switch gave before the reading and writing were reworked,
+// fixed here so that no change to the I/O can alter an image. 3001 sectors
+// cross several blocks of any size the converter reads in, and end inside one.
+TEST(Conversion, EverySwitchGivesTheBytesItAlwaysGave)
+{
+    const KnownOutput cases[] = {
+        {"Mode1", {SectorMode::Mode1, false, false}, 3001, 0xd202bd85d208a717ull},
+        {"Mode1OneSector", {SectorMode::Mode1, false, false}, 1, 0x62810beffee8de93ull},
+        {"Mode1Postgap", {SectorMode::Mode1, true, false}, 3001, 0x599626a22df8c1d7ull},
+        {"Mode1Scramble", {SectorMode::Mode1, false, true}, 3001, 0x9a1412e730a0e13full},
+        {"Mode2", {SectorMode::Mode2Form1, false, false}, 3001, 0xb5f1692f6bd6ccd7ull},
+        {"Mode2Postgap", {SectorMode::Mode2Form1, true, false}, 3001, 0x0438bd467ec9e806ull},
+        {"Mode2Scramble", {SectorMode::Mode2Form1, false, true}, 3001, 0x3aae63595eb2f68full},
+        {"Mode2All", {SectorMode::Mode2Form1, true, true}, 3001, 0xf5720e07a274a512ull},
+    };
+    TempFolder folder;
+    for (const KnownOutput& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(c.sectors * 2048, 7));
+        iso2raw::convertImage(folder / "game.iso", folder / "game.RAW", c.options);
+        const std::vector<std::uint8_t> raw = testfiles::readFile(folder / "game.RAW");
+        EXPECT_EQ(raw.size(), (c.sectors + (c.options.postgap ? 150 : 0)) * 2352);
+        EXPECT_EQ(fingerprint(raw), c.fingerprint);
+    }
+}
 
 TEST(Conversion, ReplacesAnExistingOutput)
 {
