@@ -147,6 +147,13 @@ void BM_Convert(benchmark::State& state, ConversionOptions options)
     double copyTotal = 0;
     double convertTotal = 0;
     for (auto _ : state) {
+        // Each starts without its previous output: deleting a file of hundreds
+        // of mebibytes takes as long again and is nobody's work here.
+        state.PauseTiming();
+        for (const char* name : {"dd.iso", "copy.iso", "image.RAW"}) {
+            fs::remove(benchFolder / name);
+        }
+        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         ddCopy(input, benchFolder / "dd.iso");
         ddTotal += secondsSince(start);

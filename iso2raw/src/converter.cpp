@@ -23,11 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A mebibyte of the image per read, as `dd bs=1M` reads, into page-aligned
-// buffers the encoder works in, and its 294 pages of sectors per write, so
-// every call after the first lands on whole pages of the page cache. Measured
+// buffers the encoder works in, and its sectors in one write of exactly 294
+// pages, so that every write fills whole pages of the page cache. Measured
 // in CPU time per 200 MiB (medians of seven): 256 sectors 205 ms, 512 184 ms,
 // 1024 242 ms, 2048 338 ms: larger buffers fall out of the caches.
 constexpr std::size_t kChunkSectors = 512;
+// Chunks each stage may run ahead of the next.
+constexpr std::size_t kSlots = 4;
 
 using detail::InputFile;
 using detail::OutputFile;
@@ -180,91 +182,154 @@ private:
     bool m_committed = false;
 };
 
-// A thread of its own that runs one task at a time: the reads and the writes
-// each get one for the whole conversion, as starting a thread per chunk costs
-// more than the chunk's I/O on some systems.
-class Worker
+// Each chunk of the conversion is read on a thread of its own, encoded on the
+// caller's and written on a third, each stage up to kSlots chunks ahead of the
+// next: on a busy machine, where a waiting thread may wait long to run again,
+// the slowest stage (the writes) always finds work queued and never waits.
+// Where no threads can be had, the caller does everything in turn.
+class Pipeline
 {
 public:
-    Worker() = default;
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
+    using Stage = std::function<void(std::uint64_t chunk)>;
 
-    ~Worker()
+    Pipeline(std::uint64_t chunks, Stage read, Stage write)
+        : m_chunks(chunks), m_read(std::move(read)), m_write(std::move(write))
     {
-        if (m_thread.joinable()) {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_idle.wait(lock, [this] { return !m_task; });
-                m_quit = true;
-            }
-            m_wake.notify_all();
-            m_thread.join();
-        }
-    }
-
-    // Waits for the previous task, then starts `task`; runs it here when no
-    // thread can be had.
-    void start(std::function<void()> task)
-    {
-        wait();
-        if (!m_thread.joinable()) {
-            try {
-                m_thread = std::thread([this] { loop(); });
-            } catch (const std::system_error&) {
-                task();
-                return;
-            }
+        try {
+            m_reader = std::thread([this] { readAll(); });
+            m_writer = std::thread([this] { writeAll(); });
+        } catch (const std::system_error&) {
+            stop(); // before the reader has read anything
+            m_serial = true;
+            return;
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_task = std::move(task);
+            m_started = true;
         }
-        m_wake.notify_all();
+        m_changed.notify_all();
     }
 
-    // Waits for the task running, if any; rethrows what it threw.
-    void wait()
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    ~Pipeline() { stop(); }
+
+    // Waits until chunk `c` is read and its output buffer written out.
+    void waitToEncode(std::uint64_t c)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_idle.wait(lock, [this] { return !m_task; });
-        if (m_error) {
-            std::exception_ptr error = std::move(m_error);
-            m_error = nullptr;
-            std::rethrow_exception(error);
+        if (m_serial) {
+            m_read(c);
+            return;
         }
+        waitUntil([&] { return m_readCount > c && c < m_writtenCount + kSlots; });
+    }
+
+    void encoded(std::uint64_t c)
+    {
+        if (m_serial) {
+            m_write(c);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_encodedCount = c + 1;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits for the last write; rethrows what a stage threw.
+    void finish()
+    {
+        if (!m_serial) {
+            waitUntil([&] { return m_writtenCount == m_chunks; });
+        }
+        stop();
     }
 
 private:
-    void loop()
+    template <typename Ready> void waitUntil(Ready ready)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_quit || m_task; });
-            if (!m_task) {
-                return;
-            }
+        m_changed.wait(lock, [&] { return m_failure || ready(); });
+        if (m_failure) {
+            std::exception_ptr failure = m_failure;
             lock.unlock();
-            std::exception_ptr error;
-            try {
-                m_task();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            m_error = error;
-            m_task = nullptr;
-            m_idle.notify_all();
+            stop();
+            std::rethrow_exception(failure);
         }
     }
 
+    // Runs `stage` over every chunk, each once `ready(c)` holds, then counts
+    // it in `count`.
+    template <typename Ready> void runStage(const Stage& stage, std::uint64_t& count, Ready ready)
+    {
+        try {
+            for (std::uint64_t c = 0; c < m_chunks; ++c) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_stopping || (m_started && ready(c)); });
+                    if (m_stopping) {
+                        return;
+                    }
+                }
+                stage(c);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    count = c + 1;
+                }
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failure = std::current_exception();
+                m_stopping = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    void readAll()
+    {
+        runStage(m_read, m_readCount,
+                 [this](std::uint64_t c) { return c < m_encodedCount + kSlots; });
+    }
+
+    void writeAll()
+    {
+        runStage(m_write, m_writtenCount, [this](std::uint64_t c) { return c < m_encodedCount; });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_reader.joinable()) {
+            m_reader.join();
+        }
+        if (m_writer.joinable()) {
+            m_writer.join();
+        }
+    }
+
+    const std::uint64_t m_chunks;
+    const Stage m_read;
+    const Stage m_write;
+    bool m_serial = false;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::function<void()> m_task;
-    std::exception_ptr m_error;
-    bool m_quit = false;
-    std::thread m_thread;
+    bool m_started = false; // both threads run: the stages may begin
+    std::condition_variable m_changed;
+    std::uint64_t m_readCount = 0;
+    std::uint64_t m_encodedCount = 0;
+    std::uint64_t m_writtenCount = 0;
+    bool m_stopping = false;
+    std::exception_ptr m_failure;
+    std::thread m_reader;
+    std::thread m_writer;
 };
 
 std::uint64_t checkedInputSectors(const fs::path& input, const ConversionOptions& options)
@@ -400,34 +465,35 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
     }
 
     ConversionOutput out(output, inPlace);
-    // Two buffers each way: the next chunk is read and the previous one
-    // written while one is encoded.
-    const PageBuffer inBuffers[2] = {PageBuffer(kChunkSectors * kUserDataSize),
-                                     PageBuffer(kChunkSectors * kUserDataSize)};
-    const PageBuffer outBuffers[2] = {PageBuffer(kChunkSectors * kRawSectorSize),
-                                      PageBuffer(kChunkSectors * kRawSectorSize)};
-    // Declared after `in` and `out`, so unfinished reads and writes are waited
-    // for before the files are closed and the temporary removed.
-    Worker reader;
-    Worker writer;
     const unsigned threads = encoderThreads(options.threads);
-
     const std::uint64_t total = imageSectors + (options.postgap ? kPostgapSectors : 0);
-    // Sectors of the chunk starting at `first`, and how many come from the image.
-    const auto chunkAt = [&](std::uint64_t first) {
-        const auto count = static_cast<std::size_t>(
-            std::min<std::uint64_t>(kChunkSectors, total > first ? total - first : 0));
+    const std::uint64_t chunks = (total + kChunkSectors - 1) / kChunkSectors;
+    std::vector<PageBuffer> inBuffers;
+    std::vector<PageBuffer> outBuffers;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        inBuffers.emplace_back(kChunkSectors * kUserDataSize);
+        outBuffers.emplace_back(kChunkSectors * kRawSectorSize);
+    }
+
+    // Chunk `c`'s sectors, and how many of them come from the image.
+    const auto chunkAt = [&](std::uint64_t c) {
+        const std::uint64_t first = c * kChunkSectors;
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSectors, total - first));
         const auto fromImage =
             first < imageSectors
                 ? static_cast<std::size_t>(std::min<std::uint64_t>(count, imageSectors - first))
                 : std::size_t{0};
         return std::pair<std::size_t, std::size_t>(count, fromImage);
     };
-    const auto readChunk = [&in, &input](std::uint8_t* buffer, std::size_t sectors) {
-        const std::size_t wanted = sectors * kUserDataSize;
+    const auto readOne = [&](std::uint64_t c) {
+        const std::size_t wanted = chunkAt(c).second * kUserDataSize;
+        if (wanted == 0) {
+            return;
+        }
         std::size_t got = 0;
         try {
-            got = in->read(buffer, wanted);
+            got = in->read(inBuffers[c % kSlots].data(), wanted);
         } catch (const std::system_error& error) {
             throw ConversionError("cannot read " + quoted(input) + ": " + error.code().message());
         }
@@ -435,28 +501,31 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
             throw ConversionError("cannot read " + quoted(input) + ": it ended early");
         }
     };
-    if (const std::size_t first = chunkAt(0).second; first > 0) {
-        readChunk(inBuffers[0].data(), first);
-    }
-    std::uint64_t done = 0;
-    for (int current = 0; done < total; current ^= 1) {
-        const auto [count, fromImage] = chunkAt(done);
-        reader.wait();
-        if (const std::size_t next = chunkAt(done + count).second; next > 0) {
-            reader.start([&readChunk, buffer = inBuffers[current ^ 1].data(), next] {
-                readChunk(buffer, next);
-            });
-        }
-        const ChunkJob job{inBuffers[current].data(), fromImage, outBuffers[current].data(), done,
-                           options};
+    const auto encodeOne = [&](std::uint64_t c) {
+        const auto [count, fromImage] = chunkAt(c);
+        const ChunkJob job{inBuffers[c % kSlots].data(), fromImage, outBuffers[c % kSlots].data(),
+                           c * kChunkSectors, options};
         encodeChunk(job, count, threads);
-        writer.start([&out, data = job.out, n = count] { out.write(data, n * kRawSectorSize); });
-        done += count;
+        const std::uint64_t done = c * kChunkSectors + count;
         if (progress && !progress(done, total)) {
             throw ConversionCancelled();
         }
+    };
+    const auto writeOne = [&](std::uint64_t c) {
+        out.write(outBuffers[c % kSlots].data(), chunkAt(c).first * kRawSectorSize);
+    };
+
+    {
+        // Declared after `in` and `out`, so the reads and writes end before
+        // the files are closed and the temporary removed.
+        Pipeline pipeline(chunks, readOne, writeOne);
+        for (std::uint64_t c = 0; c < chunks; ++c) {
+            pipeline.waitToEncode(c);
+            encodeOne(c);
+            pipeline.encoded(c);
+        }
+        pipeline.finish();
     }
-    writer.wait();
     in.reset();
     out.commit();
 
