@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -157,6 +162,59 @@ TEST(Conversion, CancelledMidwayLeavesNothingBehind)
     EXPECT_GT(lastReport, 0u);
     EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
 }
+
+// The reads run ahead on a thread of their own: an image cut short while it
+// is read still stops the conversion with the reason, and nothing is left.
+TEST(Conversion, AnImageCutShortWhileReadIsReported)
+{
+    TempFolder folder;
+    testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(6000 * 2048, 5));
+    bool cut = false;
+
+    try {
+        iso2raw::convertImage(folder / "game.iso", folder / "game.RAW", {},
+                              [&](std::uint64_t, std::uint64_t) {
+                                  if (!cut) {
+                                      std::filesystem::resize_file(folder / "game.iso", 2048);
+                                      cut = true;
+                                  }
+                                  return true;
+                              });
+        ADD_FAILURE() << "the conversion went on";
+    } catch (const iso2raw::ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("it ended early"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
+}
+
+#ifdef __linux__
+// The writes run on a thread of their own: a full disk stops the conversion
+// with the system's reason, and the temporary goes.
+TEST(Conversion, AFullDiskIsReported)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    TempFolder folder;
+    testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(3000 * 2048, 6));
+    std::filesystem::create_directory(folder / "small");
+    const std::string small = (folder / "small").string();
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + small + "'").c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs";
+    }
+
+    try {
+        iso2raw::convertImage(folder / "game.iso", folder / "small" / "game.RAW", {});
+        ADD_FAILURE() << "the conversion filled more than the disk holds";
+    } catch (const iso2raw::ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "small"));
+    std::system(("umount '" + small + "'").c_str());
+}
+#endif
 
 TEST(Conversion, ReportsProgressUpToTheWholeOutput)
 {
