@@ -132,6 +132,14 @@ void ddCopy(const fs::path& from, const fs::path& to)
 #endif
 }
 
+// Writes every dirty page back to the disk.
+void settle()
+{
+#ifdef __linux__
+    sync();
+#endif
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -147,19 +155,23 @@ void BM_Convert(benchmark::State& state, ConversionOptions options)
     double copyTotal = 0;
     double convertTotal = 0;
     for (auto _ : state) {
-        // Each starts without its previous output: deleting a file of hundreds
-        // of mebibytes takes as long again and is nobody's work here.
-        state.PauseTiming();
-        for (const char* name : {"dd.iso", "copy.iso", "image.RAW"}) {
+        // Each starts without its previous output (deleting hundreds of
+        // mebibytes is nobody's work here) and with nothing left to write
+        // back to the disk from the one before, which would slow whoever
+        // comes later; the iteration's time is the conversion's alone.
+        const auto fresh = [](const char* name) {
             fs::remove(benchFolder / name);
-        }
-        state.ResumeTiming();
+            settle();
+        };
+        fresh("dd.iso");
         auto start = std::chrono::steady_clock::now();
         ddCopy(input, benchFolder / "dd.iso");
         ddTotal += secondsSince(start);
+        fresh("copy.iso");
         start = std::chrono::steady_clock::now();
         kernelCopy(input, benchFolder / "copy.iso");
         copyTotal += secondsSince(start);
+        fresh("image.RAW");
         start = std::chrono::steady_clock::now();
         iso2raw::convertImage(input, benchFolder / "image.RAW", options);
         const double seconds = secondsSince(start);
