@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // encoder works in, and its sectors in one write of exactly 147 pages, so
 // that every write fills whole pages of the page cache. Small enough that the
 // buffers stay in the caches: on two cores busy with other builds, chunks of
-// 512 sectors took about half as long again as 256 (wall time, medians of
+// 512 sectors took a third to a half longer than 256 (wall time, medians of
 // seven runs each against `dd bs=1M`).
 constexpr std::size_t kChunkSectors = 256;
 // Chunks each stage may run ahead of the next.
@@ -186,7 +186,7 @@ private:
 // Each chunk of the conversion is read on a thread of its own, encoded on the
 // caller's and written on a third, each stage up to kSlots chunks ahead of the
 // next: on a busy machine, where a waiting thread may wait long to run again,
-// the slowest stage (the writes) always finds work queued and never waits.
+// the slowest stage (the writes) finds work queued rather than waiting.
 // Where no threads can be had, the caller does everything in turn.
 class Pipeline
 {
