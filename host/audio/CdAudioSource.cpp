@@ -2,6 +2,7 @@
 
 #include "host/audio/Mp3Decoder.h"
 #include "host/audio/Mp3Length.h"
+#include "host/audio/SampleKernels.h"
 
 #include <QFile>
 #include <QLocale>
@@ -102,8 +103,14 @@ struct CdAudioSource::Decoding
     std::vector<float> input;
     std::vector<float> pending; // decoded frames at 44.1 kHz, the source's channels
     std::size_t pendingAt = 0;  // in frames
+    std::vector<float> resampled;
     std::vector<short> exactInput;
-    std::uint64_t noise = 0x9E3779B97F4A7C15ull;
+    std::vector<qint16> monoSamples;
+    // Triangular dither of one step peak to peak each side decorrelates the
+    // rounding error from the music; its noise starts the same for every
+    // file, so one file always converts to the same bytes.
+    SampleKernels::DitherNoise noise;
+    const SampleKernels::Kernels& kernels = SampleKernels::best();
 
     ~Decoding()
     {
@@ -114,25 +121,6 @@ struct CdAudioSource::Decoding
     }
 
     qint64 channels() const { return info.channels; }
-
-    // A number in [0, 1) from a xorshift generator; its fixed seed makes one
-    // file always convert to the same bytes.
-    double uniform()
-    {
-        noise ^= noise << 13;
-        noise ^= noise >> 7;
-        noise ^= noise << 17;
-        return static_cast<double>(noise >> 11) * (1.0 / 9007199254740992.0);
-    }
-
-    // Triangular dither of one step peak to peak each side decorrelates the
-    // rounding error from the music.
-    qint16 quantize(float value)
-    {
-        const double scaled = static_cast<double>(value) * 32768.0 + uniform() - uniform();
-        const double rounded = std::floor(scaled + 0.5);
-        return static_cast<qint16>(std::clamp(rounded, -32768.0, 32767.0));
-    }
 
     bool fail(const QString& why)
     {
@@ -225,7 +213,10 @@ struct CdAudioSource::Decoding
                                                           CdAudioSource::Rate / info.samplerate));
             }
             if (!resampler) {
-                keep(input.data(), got);
+                // The decoded chunk becomes the pending one as it is: before the
+                // end there is no target to cut it to.
+                input.resize(static_cast<std::size_t>(got * ch));
+                std::swap(input, pending);
                 return true;
             }
             if (got > 0)
@@ -245,11 +236,12 @@ struct CdAudioSource::Decoding
 
     bool resample(const float* in, qint64 frames)
     {
-        std::vector<float> out;
+        std::vector<float>& out = resampled; // kept, so that it is allocated once
         std::size_t consumed = 0;
         do {
             const qint64 room = frames * 2 + 1024;
-            out.resize(static_cast<std::size_t>(room * channels()));
+            if (out.size() < static_cast<std::size_t>(room * channels()))
+                out.resize(static_cast<std::size_t>(room * channels()));
             std::size_t used = 0;
             std::size_t made = 0;
             const soxr_error_t error = soxr_process(
@@ -343,9 +335,14 @@ qint64 CdAudioSource::read(qint16* samples, qint64 frames)
     const qint64 ch = d.channels();
 
     if (d.exact) {
-        // Read as 16-bit: exact for these sources, so nothing is dithered.
-        d.exactInput.resize(static_cast<std::size_t>(frames * ch));
-        const sf_count_t got = sf_readf_short(d.sound, d.exactInput.data(), frames);
+        // Read as 16-bit: exact for these sources, so nothing is dithered;
+        // stereo straight into the caller's samples.
+        short* into = samples;
+        if (ch == 1) {
+            d.exactInput.resize(static_cast<std::size_t>(frames));
+            into = d.exactInput.data();
+        }
+        const sf_count_t got = sf_readf_short(d.sound, into, frames);
         if (got < 0 || sf_error(d.sound) != SF_ERR_NO_ERROR) {
             d.failure =
                 QStringLiteral("decoding stopped: ") + QString::fromUtf8(sf_strerror(d.sound));
@@ -353,10 +350,8 @@ qint64 CdAudioSource::read(qint16* samples, qint64 frames)
         }
         if (got == 0 && frames > 0 && !d.endsWhole())
             return -1;
-        for (sf_count_t i = 0; i < got; ++i) {
-            samples[2 * i] = d.exactInput[static_cast<std::size_t>(i * ch)];
-            samples[2 * i + 1] = d.exactInput[static_cast<std::size_t>(i * ch + ch - 1)];
-        }
+        if (ch == 1)
+            d.kernels.duplicate(d.exactInput.data(), samples, static_cast<std::size_t>(got));
         d.framesIn += got;
         d.framesOut += got;
         return got;
@@ -379,11 +374,13 @@ qint64 CdAudioSource::read(qint16* samples, qint64 frames)
         }
         const qint64 count = std::min(frames - given, d.pendingFrames());
         const float* from = d.pending.data() + d.pendingAt * static_cast<std::size_t>(ch);
-        for (qint64 i = 0; i < count; ++i) {
-            const qint16 left = d.quantize(from[i * ch]);
-            const qint16 right = ch == 2 ? d.quantize(from[i * ch + 1]) : left;
-            samples[2 * (given + i)] = left;
-            samples[2 * (given + i) + 1] = right;
+        const auto n = static_cast<std::size_t>(count);
+        if (ch == 2) {
+            d.kernels.dither(from, samples + 2 * given, 2 * n, d.noise);
+        } else {
+            d.monoSamples.resize(n);
+            d.kernels.dither(from, d.monoSamples.data(), n, d.noise);
+            d.kernels.duplicate(d.monoSamples.data(), samples + 2 * given, n);
         }
         d.pendingAt += static_cast<std::size_t>(count);
         given += count;

@@ -1,8 +1,9 @@
-// The converter against the floor for the same I/O: a kernel copy of the same
-// file (copy_file_range, else sendfile, as cp does), measured in the same
-// iterations so a machine whose load drifts slows both alike. Each conversion
-// prints its time, the copy's and their ratio:
-//   convert 200 MiB: X ms, kernel copy: Y ms, ratio Z
+// The converter against two copies of the same file, measured in the same
+// iterations so a machine whose load drifts slows all alike: `dd bs=1M` (the
+// program itself, reading and writing a mebibyte at a time through user
+// space) and a kernel copy (copy_file_range, else sendfile, as cp does). Each
+// conversion prints its time, the copies' and the ratios:
+//   convert 200 MiB: X ms, dd bs=1M: Y ms (ratio A), kernel copy: Z ms (ratio B)
 // Also the time per sector of every version of the encoding steps the CPU has.
 //
 // The 700 MiB case (does the time grow linearly with the size?) writes 1.5 GB
@@ -33,7 +34,9 @@
 #ifdef __linux__
 #include <cerrno>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/sendfile.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -107,23 +110,68 @@ void kernelCopy(const fs::path& from, const fs::path& to)
 #endif
 }
 
+// dd as a user runs it; the few milliseconds its start costs count against it.
+void ddCopy(const fs::path& from, const fs::path& to)
+{
+#ifdef __linux__
+    const std::string in = "if=" + from.string();
+    const std::string out = "of=" + to.string();
+    char* argv[] = {const_cast<char*>("dd"),          const_cast<char*>(in.c_str()),
+                    const_cast<char*>(out.c_str()),   const_cast<char*>("bs=1M"),
+                    const_cast<char*>("status=none"), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "dd", nullptr, nullptr, argv, environ) != 0) {
+        throw std::runtime_error("dd cannot start");
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("dd failed");
+    }
+#else
+    kernelCopy(from, to);
+#endif
+}
+
+// Writes every dirty page back to the disk.
+void settle()
+{
+#ifdef __linux__
+    sync();
+#endif
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Copy and conversion in turn within each iteration; the reported time is the
-// conversion's, "ratio" that of the sums.
+// The copies and the conversion in turn within each iteration; the reported
+// time is the conversion's, the ratios those of the sums.
 void BM_Convert(benchmark::State& state, ConversionOptions options)
 {
     const std::int64_t mebibytes = state.range(0);
     const fs::path input = inputOf(mebibytes);
+    double ddTotal = 0;
     double copyTotal = 0;
     double convertTotal = 0;
     for (auto _ : state) {
+        // Each starts without its previous output (deleting hundreds of
+        // mebibytes is nobody's work here) and with nothing left to write
+        // back to the disk from the one before, which would slow whoever
+        // comes later; the iteration's time is the conversion's alone.
+        const auto fresh = [](const char* name) {
+            fs::remove(benchFolder / name);
+            settle();
+        };
+        fresh("dd.iso");
         auto start = std::chrono::steady_clock::now();
+        ddCopy(input, benchFolder / "dd.iso");
+        ddTotal += secondsSince(start);
+        fresh("copy.iso");
+        start = std::chrono::steady_clock::now();
         kernelCopy(input, benchFolder / "copy.iso");
         copyTotal += secondsSince(start);
+        fresh("image.RAW");
         start = std::chrono::steady_clock::now();
         iso2raw::convertImage(input, benchFolder / "image.RAW", options);
         const double seconds = secondsSince(start);
@@ -132,15 +180,20 @@ void BM_Convert(benchmark::State& state, ConversionOptions options)
     }
     const auto iterations = static_cast<double>(state.iterations());
     const double convertMs = convertTotal / iterations * 1000;
+    const double ddMs = ddTotal / iterations * 1000;
     const double copyMs = copyTotal / iterations * 1000;
     state.counters["convert_ms"] = convertMs;
+    state.counters["dd_ms"] = ddMs;
+    state.counters["ratio_dd"] = convertTotal / ddTotal;
     state.counters["kernel_copy_ms"] = copyMs;
-    state.counters["ratio"] = convertTotal / copyTotal;
+    state.counters["ratio_copy"] = convertTotal / copyTotal;
     state.SetBytesProcessed(state.iterations() * mebibytes * static_cast<std::int64_t>(kMiB));
-    char label[128];
+    char label[160];
     std::snprintf(label, sizeof label,
-                  "convert %lld MiB: %.1f ms, kernel copy: %.1f ms, ratio %.2f",
-                  static_cast<long long>(mebibytes), convertMs, copyMs, convertTotal / copyTotal);
+                  "convert %lld MiB: %.1f ms, dd bs=1M: %.1f ms (ratio %.2f), kernel copy: %.1f "
+                  "ms (ratio %.2f)",
+                  static_cast<long long>(mebibytes), convertMs, ddMs, convertTotal / ddTotal,
+                  copyMs, convertTotal / copyTotal);
     state.SetLabel(label);
 }
 

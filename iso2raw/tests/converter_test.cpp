@@ -3,12 +3,18 @@
 #include "iso2raw/tests/test_files.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -84,6 +90,50 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"Mode2All", {SectorMode::Mode2Form1, true, true}, 20}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// FNV-1a over the whole output: enough to notice any changed byte.
+std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint8_t b : bytes) {
+        hash = (hash ^ b) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+struct KnownOutput
+{
+    const char* name;
+    ConversionOptions options;
+    std::size_t sectors;
+    std::uint64_t fingerprint;
+};
+
+// The bytes every switch gave before the reading and writing were reworked,
+// fixed here so that no change to the I/O can alter an image. 3001 sectors
+// cross several blocks of any size the converter reads in, and end inside one.
+TEST(Conversion, EverySwitchGivesTheBytesItAlwaysGave)
+{
+    const KnownOutput cases[] = {
+        {"Mode1", {SectorMode::Mode1, false, false}, 3001, 0xd202bd85d208a717ull},
+        {"Mode1OneSector", {SectorMode::Mode1, false, false}, 1, 0x62810beffee8de93ull},
+        {"Mode1Postgap", {SectorMode::Mode1, true, false}, 3001, 0x599626a22df8c1d7ull},
+        {"Mode1Scramble", {SectorMode::Mode1, false, true}, 3001, 0x9a1412e730a0e13full},
+        {"Mode2", {SectorMode::Mode2Form1, false, false}, 3001, 0xb5f1692f6bd6ccd7ull},
+        {"Mode2Postgap", {SectorMode::Mode2Form1, true, false}, 3001, 0x0438bd467ec9e806ull},
+        {"Mode2Scramble", {SectorMode::Mode2Form1, false, true}, 3001, 0x3aae63595eb2f68full},
+        {"Mode2All", {SectorMode::Mode2Form1, true, true}, 3001, 0xf5720e07a274a512ull},
+    };
+    TempFolder folder;
+    for (const KnownOutput& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(c.sectors * 2048, 7));
+        iso2raw::convertImage(folder / "game.iso", folder / "game.RAW", c.options);
+        const std::vector<std::uint8_t> raw = testfiles::readFile(folder / "game.RAW");
+        EXPECT_EQ(raw.size(), (c.sectors + (c.options.postgap ? 150 : 0)) * 2352);
+        EXPECT_EQ(fingerprint(raw), c.fingerprint);
+    }
+}
+
 TEST(Conversion, ReplacesAnExistingOutput)
 {
     TempFolder folder;
@@ -112,6 +162,59 @@ TEST(Conversion, CancelledMidwayLeavesNothingBehind)
     EXPECT_GT(lastReport, 0u);
     EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
 }
+
+// The reads run ahead on a thread of their own: an image cut short while it
+// is read still stops the conversion with the reason, and nothing is left.
+TEST(Conversion, AnImageCutShortWhileReadIsReported)
+{
+    TempFolder folder;
+    testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(6000 * 2048, 5));
+    bool cut = false;
+
+    try {
+        iso2raw::convertImage(folder / "game.iso", folder / "game.RAW", {},
+                              [&](std::uint64_t, std::uint64_t) {
+                                  if (!cut) {
+                                      std::filesystem::resize_file(folder / "game.iso", 2048);
+                                      cut = true;
+                                  }
+                                  return true;
+                              });
+        ADD_FAILURE() << "the conversion went on";
+    } catch (const iso2raw::ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("it ended early"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
+}
+
+#ifdef __linux__
+// The writes run on a thread of their own: a full disk stops the conversion
+// with the system's reason, and the temporary goes.
+TEST(Conversion, AFullDiskIsReported)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    TempFolder folder;
+    testfiles::writeFile(folder / "game.iso", testfiles::randomBytes(3000 * 2048, 6));
+    std::filesystem::create_directory(folder / "small");
+    const std::string small = (folder / "small").string();
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + small + "'").c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs";
+    }
+
+    try {
+        iso2raw::convertImage(folder / "game.iso", folder / "small" / "game.RAW", {});
+        ADD_FAILURE() << "the conversion filled more than the disk holds";
+    } catch (const iso2raw::ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "small"));
+    std::system(("umount '" + small + "'").c_str());
+}
+#endif
 
 TEST(Conversion, ReportsProgressUpToTheWholeOutput)
 {
