@@ -8,11 +8,11 @@
 
 namespace {
 
-QByteArray image(int seed)
+QByteArray image(int variant)
 {
     QByteArray iso(320 * 2048, '\0');
     for (qsizetype i = 0; i < iso.size(); ++i)
-        iso[i] = static_cast<char>((i * 7 + i / 2048 + seed) % 251);
+        iso[i] = static_cast<char>((i * 7 + i / 2048 + variant) % 251);
     return iso;
 }
 
