@@ -11,6 +11,8 @@
 // their frame headers are walked, nothing is decoded.
 
 #include "bench/BenchFolder.h"
+#include "host/audio/AudioLibrary.h"
+#include "host/audio/LinkedAudioLibrary.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "tests/support/TempFolder.h"
@@ -282,6 +284,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // In-process checks and preparations read audio as pellidor-cue does.
+    useAudioLibrary(linkedAudioLibrary());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

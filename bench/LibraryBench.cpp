@@ -10,6 +10,8 @@
 // tracks are sparse files, so the thousand discs cost no disk.
 
 #include "bench/BenchFolder.h"
+#include "host/audio/AudioLibrary.h"
+#include "host/audio/LinkedAudioLibrary.h"
 #include "core/CueSheet.h"
 #include "core/Library.h"
 #include "tests/support/TempFolder.h"
@@ -235,6 +237,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // In-process checks and preparations read audio as pellidor-cue does.
+    useAudioLibrary(linkedAudioLibrary());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
