@@ -11,10 +11,10 @@
 // their frame headers are walked, nothing is decoded.
 
 #include "bench/BenchFolder.h"
-#include "host/audio/AudioLibrary.h"
-#include "host/audio/LinkedAudioLibrary.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
+#include "host/audio/AudioLibrary.h"
+#include "host/audio/LinkedAudioLibrary.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 

@@ -10,10 +10,10 @@
 // tracks are sparse files, so the thousand discs cost no disk.
 
 #include "bench/BenchFolder.h"
-#include "host/audio/AudioLibrary.h"
-#include "host/audio/LinkedAudioLibrary.h"
 #include "core/CueSheet.h"
 #include "core/Library.h"
+#include "host/audio/AudioLibrary.h"
+#include "host/audio/LinkedAudioLibrary.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 
