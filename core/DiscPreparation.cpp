@@ -85,14 +85,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
                       HostServices& host, const PrepareProgressCallback& progress,
                       StagedFolder& staged, QList<Notice>& notices)
 {
-    QString chdman;
-    if (options.chd) {
-        chdman = findChdman(notices);
-        if (chdman.isEmpty())
-            fail(QStringLiteral("chdman was not found on the PATH"));
-    }
-    if (const Result<void> allowed = staged.check(options.force); !allowed)
-        fail(allowed.reason());
+    const QString chdman = startStaged(options, staged, notices);
     // The same checks Generate Cue makes: a readable image, names a sheet can carry.
     if (const Noticed<QString> sheet = GenerateCue(tracks, folder, host); !sheet) {
         notices.append(sheet.notice());

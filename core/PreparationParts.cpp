@@ -264,6 +264,19 @@ void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes)
         fail(QStringLiteral("cannot save %1: %2").arg(path, saved.reason()));
 }
 
+QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<Notice>& notices)
+{
+    QString chdman;
+    if (options.chd) {
+        chdman = findChdman(notices);
+        if (chdman.isEmpty())
+            fail(QStringLiteral("chdman was not found on the PATH"));
+    }
+    if (const Result<void> allowed = staged.check(options.force); !allowed)
+        fail(allowed.reason());
+    return chdman;
+}
+
 PrepareResult
 runStaged(const QString& destination, const QString& source,
           const std::function<PrepareResult(StagedFolder& staged, QList<Notice>& notices)>& work)

@@ -117,6 +117,10 @@ void makeChd(const QString& chdman, const QString& work, const QString& sheetNam
 
 void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes);
 
+// What every preparation checks before it writes: chdman found when a CHD is
+// asked for (its path, else empty) and the destination allowed.
+QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<Notice>& notices);
+
 // Runs `work` writing into a staged folder for `destination` that never
 // touches `source`, and turns its unwinding into the result's outcome; the
 // staged folder is discarded whatever happened, and what it left is noted.

@@ -18,14 +18,7 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
                       const PrepareProgressCallback& progress, StagedFolder& staged,
                       QList<Notice>& notices)
 {
-    QString chdman;
-    if (options.chd) {
-        chdman = findChdman(notices);
-        if (chdman.isEmpty())
-            fail(QStringLiteral("chdman was not found on the PATH"));
-    }
-    if (const Result<void> allowed = staged.check(options.force); !allowed)
-        fail(allowed.reason());
+    const QString chdman = startStaged(options, staged, notices);
 
     const QFileInfo sheetFile(sheetPath);
     const QString sheetName = sheetFile.fileName();

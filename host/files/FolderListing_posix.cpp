@@ -1,6 +1,7 @@
 // SystemHost: folder listings on POSIX hosts.
 
 #include "host/SystemHost.h"
+#include "host/files/ExtensionMatch.h"
 
 #include <QFile>
 #include <cerrno>
@@ -60,36 +61,6 @@ unsigned char entryType(const dirent& entry, int folderFd)
     if (S_ISDIR(info.st_mode))
         return DT_DIR;
     return DT_UNKNOWN;
-}
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The index of the extension `name` (of `length` bytes) ends with, or -1.
-// Compared on the name's own bytes, so an entry that cannot match costs no
-// allocation and no decoding.
-int matchExtension(const char* name, std::size_t length, const std::vector<QByteArray>& wanted)
-{
-    const char* dot = name + length;
-    while (dot != name && *dot != '.')
-        --dot;
-    if (*dot != '.')
-        return -1;
-    const std::size_t extensionLength = length - static_cast<std::size_t>(dot - name) - 1;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const QByteArray& extension = wanted[i];
-        if (static_cast<std::size_t>(extension.size()) != extensionLength)
-            continue;
-        std::size_t k = 0;
-        while (k < extensionLength &&
-               asciiLower(dot[1 + k]) == extension[static_cast<qsizetype>(k)])
-            ++k;
-        if (k == extensionLength)
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // folder's record gives it.
 
 #include "host/Paths.h"
+#include "host/files/ExtensionMatch.h"
 #include "host/files/FolderWalk.h"
 
 #include <QFile>
@@ -12,35 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The index of the extension `name` ends with, or -1; on the name's bytes.
-int matchExtension(const char* name, std::size_t length, const std::vector<QByteArray>& wanted)
-{
-    const char* dot = static_cast<const char*>(std::memchr(name, '.', length));
-    if (!dot)
-        return -1;
-    dot = name + length;
-    while (*dot != '.')
-        --dot;
-    const std::size_t extensionLength = length - static_cast<std::size_t>(dot - name) - 1;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const QByteArray& extension = wanted[i];
-        if (static_cast<std::size_t>(extension.size()) != extensionLength)
-            continue;
-        std::size_t k = 0;
-        while (k < extensionLength &&
-               asciiLower(dot[1 + k]) == extension[static_cast<qsizetype>(k)])
-            ++k;
-        if (k == extensionLength)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 class Walk
 {
