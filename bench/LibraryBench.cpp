@@ -3,11 +3,11 @@
 // Two jobs against one, on discs whose audio needs converting (48 kHz WAV,
 // resampled to 44.1 kHz): the same discs, a fresh destination each time.
 //
-// A run over a finished library of 1,000 discs (every destination there and
-// checking clean, so each disc is done earlier) against a bare recursive
-// listing of the library (nftw), and of the library and the destination
-// together, the least any run that looks at both must read. The images and
-// tracks are sparse files, so the thousand discs cost no disk.
+// A run over a finished library of 1,000 discs (every destination there,
+// checked clean by the run that finished it, so each disc is done earlier)
+// against a bare recursive listing of the library (nftw), and of the library
+// and the destination together. The images and tracks are sparse files, so
+// the thousand discs cost no disk.
 
 #include "bench/BenchFolder.h"
 #include "core/CueSheet.h"
@@ -123,7 +123,15 @@ TempFolder& finishedLibrary()
                 return false;
             folder.write("out/" + game + "game.cue", cueFileBytes(composed->sheet));
         }
-        return true;
+        // The run that finished it: it finds every destination in place,
+        // checks each in full and records it.
+        const Result<QList<LibraryDisc>> discs = findDiscs(folder.path("library"));
+        LibraryOptions options;
+        options.destinationRoot = folder.path("out");
+        Quiet quiet;
+        return discs && runLibrary(folder.path("library"), *discs, options, host, quiet, [] {
+                            return false;
+                        }).doneEarlier == FinishedDiscs;
     }();
     Q_UNUSED(made);
     return folder;

@@ -1,5 +1,6 @@
 #include "core/Library.h"
 
+#include "core/CheckedDiscs.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "core/SheetCheck.h"
@@ -333,10 +334,14 @@ QString DiscOutcome::statusText() const
 
 QString DiscOutcome::lengthText() const
 {
-    if (!report || report->tracks.isEmpty())
+    if (report && !report->tracks.isEmpty()) {
+        const QString length = DiscReport::minutesAndSeconds(report->totalSectors);
+        return report->totalKnown() ? length : QStringLiteral("at least ") + length;
+    }
+    if (recordedSectors < 0)
         return {};
-    const QString length = DiscReport::minutesAndSeconds(report->totalSectors);
-    return report->totalKnown() ? length : QStringLiteral("at least ") + length;
+    const QString length = DiscReport::minutesAndSeconds(recordedSectors);
+    return recordedLengthKnown ? length : QStringLiteral("at least ") + length;
 }
 
 Result<QList<LibraryDisc>> findDiscs(const QString& library)
@@ -443,6 +448,9 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
             gameOf.insert(i, key);
         }
     }
+    std::optional<CheckedDiscs> checked;
+    if (!options.checkOnly)
+        checked.emplace(joinPath(root, QStringLiteral("pellidor-library.checked")));
     QHash<int, GameDisc> gameDiscs;
     QStringList madeFor; // targets of discs that did not end done: their folders go if empty
 
@@ -464,6 +472,8 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
             timer.start();
             int shownPermille = -1;
             DiscOutcome outcome;
+            const QString destination = options.checkOnly ? QString() : destinationOf(root, disc);
+            std::optional<CheckedDiscs::Disc> earlier;
             if (options.checkOnly) {
                 outcome = checkOne(disc, host, [&](int track, int tracks, const QString& file) {
                     {
@@ -473,20 +483,33 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
                     }
                     return !stop();
                 });
+            } else if ((earlier =
+                            checked->unchanged(disc.target, destination, options.prepare.chd))) {
+                outcome.status = DiscOutcome::DoneEarlier;
+                outcome.sheetPath = joinPath(destination, earlier->sheet);
+                if (options.prepare.chd)
+                    outcome.chdPath = joinPath(destination, earlier->chd);
+                outcome.recordedSectors = earlier->sectors;
+                outcome.recordedLengthKnown = earlier->lengthKnown;
             } else {
-                outcome = prepareOne(disc, destinationOf(root, disc), options.prepare, host,
-                                     [&](const PrepareProgress& progress) {
-                                         const double whole =
-                                             (progress.step - 1 + progress.fraction) /
-                                             std::max(progress.steps, 1);
-                                         const int permille = static_cast<int>(whole * 1000);
-                                         if (permille != shownPermille) {
-                                             shownPermille = permille;
-                                             const QMutexLocker lock(&mutex);
-                                             observer.discProgressed(index, whole, progress.name);
-                                         }
-                                         return !stop();
-                                     });
+                outcome = prepareOne(
+                    disc, destination, options.prepare, host, [&](const PrepareProgress& progress) {
+                        const double whole =
+                            (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
+                        const int permille = static_cast<int>(whole * 1000);
+                        if (permille != shownPermille) {
+                            shownPermille = permille;
+                            const QMutexLocker lock(&mutex);
+                            observer.discProgressed(index, whole, progress.name);
+                        }
+                        return !stop();
+                    });
+                const bool clean = outcome.status == DiscOutcome::Done ||
+                                   outcome.status == DiscOutcome::DoneEarlier;
+                if (clean && outcome.report) {
+                    checked->add(disc.target, destination, outcome.sheetPath, outcome.chdPath,
+                                 *outcome.report);
+                }
             }
             outcome.milliseconds = timer.elapsed();
 
@@ -571,6 +594,8 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
                 QStringLiteral("cannot write the playlist %1: %2").arg(playlist, saved.reason()));
         }
     }
+    if (checked)
+        checked->compact();
     if (!options.checkOnly) {
         log.write(QStringLiteral("%1 end: %2 done, %3 done earlier, %4 failed%5")
                       .arg(now())

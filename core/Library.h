@@ -72,7 +72,8 @@ struct DiscOutcome
         Waiting,
         Working,
         Done,        // prepared now
-        DoneEarlier, // its destination was there and checks clean
+        DoneEarlier, // its destination was there and checks clean, or is
+                     // unchanged since it did
         Failed,      // not prepared; nothing of it is left
         Checked,     // checked; the report says how it is
         Unreadable,  // no report can be made
@@ -81,8 +82,13 @@ struct DiscOutcome
 
     Status status = Waiting;
     QString reason; // why, when Failed or Unreadable
-    // The check of the disc (check only), or of its destination.
+    // The check of the disc (check only), or of its destination; nothing
+    // for a disc done earlier whose files are unchanged since their check.
     std::optional<DiscReport> report;
+    // The disc's length in sectors, and whether each track's was known,
+    // when no report tells it.
+    qint64 recordedSectors = -1;
+    bool recordedLengthKnown = true;
     QString sheetPath; // the destination's sheet, when done
     QString chdPath;   // its CHD, when done and asked for
     // What was left behind and where (see PrepareResult::notes).
@@ -132,7 +138,9 @@ struct LibrarySummary
 
 // Checks or prepares every disc of `discs`, `options.jobs` at once, each as
 // --check or --prepare does: each disc into destinationRoot/target, skipping
-// one whose destination is already there and checks clean. A disc that fails
+// one whose destination is already there and checks clean. What checked
+// clean is recorded (pellidor-library.checked in the destination root), and
+// a destination whose files are unchanged since is not read again. A disc that fails
 // leaves nothing behind and does not stop the others. Writes one playlist
 // (.m3u) for each game on several discs all done, in the folder that holds
 // their folders, and a log of the run (pellidor-library.log in the

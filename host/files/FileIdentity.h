@@ -27,3 +27,9 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 // The identity of the entry `path` itself: a symbolic link is the link, a
 // mount point the root of the file system mounted there.
 std::optional<FileIdentity> entryIdentity(const QString& path);
+
+// What changes whenever a file's content may have: its size and times, and
+// on POSIX its identity and status-change time, which no program can set
+// back. Compared only for equality, as an opaque text; nothing when `path`
+// does not lead to a regular file.
+std::optional<QString> fileStamp(const QString& path);

@@ -52,3 +52,20 @@ std::optional<FileIdentity> entryIdentity(const QString& path)
     }
     return openedIdentity(path, FILE_FLAG_OPEN_REPARSE_POINT);
 }
+
+std::optional<QString> fileStamp(const QString& path)
+{
+    // The attributes come from the folder's record: no handle is opened.
+    const QString native = QDir::toNativeSeparators(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(native.utf16()), GetFileExInfoStandard,
+                              &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return std::nullopt;
+    const quint64 size = (static_cast<quint64>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const quint64 written = (static_cast<quint64>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                            data.ftLastWriteTime.dwLowDateTime;
+    const quint64 created = (static_cast<quint64>(data.ftCreationTime.dwHighDateTime) << 32) |
+                            data.ftCreationTime.dwLowDateTime;
+    return QStringLiteral("%1 %2 %3").arg(size).arg(written).arg(created);
+}

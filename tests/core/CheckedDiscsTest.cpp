@@ -1,0 +1,130 @@
+// A run over a finished library trusts the record of what checked clean only
+// while the files it names are untouched; any change sends the disc back to a
+// full check.
+
+#include "core/Library.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestHost.h"
+
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+class Outcomes : public LibraryObserver
+{
+public:
+    void discEnded(int, const DiscOutcome& outcome) override { ended.append(outcome); }
+    QList<DiscOutcome> ended;
+};
+
+DiscOutcome runOnce(TempFolder& folder)
+{
+    const Result<QList<LibraryDisc>> discs = findDiscs(folder.path("lib"));
+    EXPECT_TRUE(discs && discs->size() == 1);
+    if (!discs || discs->size() != 1)
+        return {};
+    LibraryOptions options;
+    options.destinationRoot = folder.path("out");
+    options.jobs = 1;
+    TestHost host;
+    Outcomes outcomes;
+    runLibrary(folder.path("lib"), *discs, options, host, outcomes, [] { return false; });
+    EXPECT_EQ(outcomes.ended.size(), 1);
+    return outcomes.ended.value(0);
+}
+
+const QString Record = QStringLiteral("out/pellidor-library.checked");
+const QString Track = QStringLiteral("out/Game/02 a.wav");
+
+struct RecordCase
+{
+    const char* name;
+    std::function<void(TempFolder&)> change;
+    DiscOutcome::Status status;
+    bool fromRecord; // done earlier without reading the disc again
+};
+
+// The first bytes of a file written over, its size and modification time
+// put back as they were: only the status-change time tells.
+void rewriteKeepingTimes(const QString& path)
+{
+#ifndef _WIN32
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("JUNK");
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+const RecordCase RecordCases[] = {
+    {"Unchanged", [](TempFolder&) {}, DiscOutcome::DoneEarlier, true},
+    {"TrackRewrittenWithItsTimesKept",
+     [](TempFolder& folder) { rewriteKeepingTimes(folder.path(Track)); }, DiscOutcome::Failed,
+     false},
+    {"TrackRemoved", [](TempFolder& folder) { QFile::remove(folder.path(Track)); },
+     DiscOutcome::Failed, false},
+    {"RecordMissing", [](TempFolder& folder) { QFile::remove(folder.path(Record)); },
+     DiscOutcome::DoneEarlier, false},
+    {"RecordCutShort",
+     [](TempFolder& folder) {
+         const QByteArray whole = readWhole(folder.path(Record));
+         folder.write(Record, whole.left(whole.size() / 2));
+     },
+     DiscOutcome::DoneEarlier, false},
+    {"RecordOfAnotherShape",
+     [](TempFolder& folder) { folder.write(Record, "[1, 2]\n{\"disc\": 3}\nnot JSON\n"); },
+     DiscOutcome::DoneEarlier, false},
+};
+
+class CheckedDiscsRecord : public ::testing::TestWithParam<RecordCase>
+{
+};
+
+TEST_P(CheckedDiscsRecord, TrustedOnlyWhileTheFilesAreUntouched)
+{
+#ifdef _WIN32
+    if (QByteArray(GetParam().name) == "TrackRewrittenWithItsTimesKept")
+        GTEST_SKIP() << "Windows keeps no time a program cannot set back";
+#endif
+    TempFolder folder;
+    folder.writeSized("lib/Game/game.iso", 300 * 2048);
+    writeAudio(folder, "lib/Game/02 a.wav", {TestAudio::WavPcm16, 44100, 2, 4 * 44100});
+    const DiscOutcome first = runOnce(folder);
+    ASSERT_EQ(first.status, DiscOutcome::Done) << first.reason.toStdString();
+    ASSERT_FALSE(readWhole(folder.path(Record)).isEmpty());
+
+    GetParam().change(folder);
+    const DiscOutcome next = runOnce(folder);
+    EXPECT_EQ(next.status, GetParam().status) << next.reason.toStdString();
+    EXPECT_EQ(!next.report.has_value(), GetParam().fromRecord);
+    if (next.status != DiscOutcome::DoneEarlier)
+        return;
+    EXPECT_EQ(next.lengthText(), first.lengthText());
+    EXPECT_EQ(next.sheetPath, first.sheetPath);
+    // Checked in full again, it is recorded again: the run after trusts it.
+    const DiscOutcome after = runOnce(folder);
+    EXPECT_EQ(after.status, DiscOutcome::DoneEarlier);
+    EXPECT_FALSE(after.report.has_value());
+    EXPECT_EQ(after.lengthText(), first.lengthText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CheckedDiscsRecord, ::testing::ValuesIn(RecordCases), CaseName());
+
+} // namespace
