@@ -1,6 +1,7 @@
 #include "ui/PrepareLibraryDialog.h"
 
 #include "core/LibraryJob.h"
+#include "core/SheetCheck.h"
 #include "host/Host.h"
 #include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
@@ -253,6 +254,7 @@ void PrepareLibraryDialog::cmdStart_Click()
     enableChoices(false);
     tblDiscs->setRowCount(0);
     m_reports.clear();
+    m_unchecked.clear();
     prgProgress->setValue(0);
     lblSummary->clear();
     lblStatus->setText(QStringLiteral("Looking for discs..."));
@@ -311,6 +313,8 @@ void PrepareLibraryDialog::showEnded(int index, const DiscOutcome& outcome)
         length->setText(outcome.lengthText());
     if (outcome.report)
         m_reports.insert(index, *outcome.report);
+    else if (!outcome.sheetPath.isEmpty())
+        m_unchecked.insert(index, outcome.sheetPath);
 }
 
 void PrepareLibraryDialog::showProgress(double fraction, const QString& doing)
@@ -328,7 +332,12 @@ void PrepareLibraryDialog::showProgress(double fraction, const QString& doing)
 
 void PrepareLibraryDialog::showReport(int row)
 {
-    const auto report = m_reports.constFind(row);
+    auto report = m_reports.constFind(row);
+    if (report == m_reports.cend() && m_unchecked.contains(row)) {
+        // Its files were as recorded clean; their own sheet, read now, tells the rest.
+        if (Result<DiscReport> checked = checkSheet(m_unchecked.take(row), m_host))
+            report = m_reports.insert(row, std::move(*checked));
+    }
     if (report == m_reports.cend())
         return;
     DiscReportDialog dialog(*report, this);

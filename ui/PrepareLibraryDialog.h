@@ -66,8 +66,10 @@ private:
     LibraryJob* m_job = nullptr;
     bool m_checkOnly = false;
     QElapsedTimer m_elapsed;
-    // The reports of the discs ended, by row, for a double-click.
+    // The reports of the discs ended, by row, for a double-click; the sheets
+    // of those done earlier without a check, checked when asked for.
     QHash<int, DiscReport> m_reports;
+    QHash<int, QString> m_unchecked;
 
     QLineEdit* txtLibrary;
     QPushButton* cmdBrowseLibrary;

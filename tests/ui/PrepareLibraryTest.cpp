@@ -131,7 +131,8 @@ TEST_F(PrepareLibraryWindow, PreparesTheLibraryThenFindsItDoneEarlier)
     EXPECT_EQ(first[5], "Saga (Disc 2 of 2) | sheet | done");
     EXPECT_EQ(first[6], "Two Disc Game (Disc 1) | folder | done");
     EXPECT_EQ(first[7], "Two Disc Game (Disc 2) | folder | done");
-    EXPECT_FALSE(table().item(0, PrepareLibraryDialog::LengthColumn)->text().isEmpty());
+    const QString length = table().item(0, PrepareLibraryDialog::LengthColumn)->text();
+    EXPECT_FALSE(length.isEmpty());
     EXPECT_TRUE(summary().startsWith("8 discs: 7 done, 0 done earlier, 1 failed. Playlists: "
                                      "Two Disc Game.m3u, Sets/Saga/Saga.m3u."))
         << summary().toStdString();
@@ -149,6 +150,18 @@ TEST_F(PrepareLibraryWindow, PreparesTheLibraryThenFindsItDoneEarlier)
     EXPECT_TRUE(summary().startsWith("8 discs: 0 done, 7 done earlier, 1 failed."))
         << summary().toStdString();
     EXPECT_TRUE(host.notices.isEmpty());
+    // Done earlier from the record of its check, it still tells its length and report.
+    EXPECT_EQ(table().item(0, PrepareLibraryDialog::LengthColumn)->text(), length);
+    QString shown;
+    ModalAnswer answer([&](QWidget& report) {
+        shown = report.objectName();
+        report.close();
+    });
+    const QRect cell = table().visualRect(table().model()->index(0, 0));
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(shown, "DiscReportDialog");
 }
 
 TEST_F(PrepareLibraryWindow, CheckOnlyFillsTheTableWithReportsAndOpensOne)
