@@ -3,11 +3,12 @@
 #include "image_files.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -24,13 +25,9 @@ namespace fs = std::filesystem;
 
 // Half a mebibyte of the image per read into page-aligned buffers the
 // encoder works in, and its sectors in one write of exactly 147 pages, so
-// that every write fills whole pages of the page cache. Small enough that the
-// buffers stay in the caches: on two cores busy with other builds, chunks of
-// 512 sectors took a third to a half longer than 256 (wall time, medians of
-// seven runs each against `dd bs=1M`).
+// that every write fills whole pages of the page cache. Small enough that a
+// worker's buffers stay in its core's caches.
 constexpr std::size_t kChunkSectors = 256;
-// Chunks each stage may run ahead of the next.
-constexpr std::size_t kSlots = 4;
 
 using detail::InputFile;
 using detail::OutputFile;
@@ -183,156 +180,6 @@ private:
     bool m_committed = false;
 };
 
-// Each chunk of the conversion is read on a thread of its own, encoded on the
-// caller's and written on a third, each stage up to kSlots chunks ahead of the
-// next: on a busy machine, where a waiting thread may wait long to run again,
-// the slowest stage (the writes) finds work queued rather than waiting.
-// Where no threads can be had, the caller does everything in turn.
-class Pipeline
-{
-public:
-    using Stage = std::function<void(std::uint64_t chunk)>;
-
-    Pipeline(std::uint64_t chunks, Stage read, Stage write)
-        : m_chunks(chunks), m_read(std::move(read)), m_write(std::move(write))
-    {
-        try {
-            m_reader = std::thread([this] { readAll(); });
-            m_writer = std::thread([this] { writeAll(); });
-        } catch (const std::system_error&) {
-            stop(); // before the reader has read anything
-            m_serial = true;
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_started = true;
-        }
-        m_changed.notify_all();
-    }
-
-    Pipeline(const Pipeline&) = delete;
-    Pipeline& operator=(const Pipeline&) = delete;
-
-    ~Pipeline() { stop(); }
-
-    // Waits until chunk `c` is read and its output buffer written out.
-    void waitToEncode(std::uint64_t c)
-    {
-        if (m_serial) {
-            m_read(c);
-            return;
-        }
-        waitUntil([&] { return m_readCount > c && c < m_writtenCount + kSlots; });
-    }
-
-    void encoded(std::uint64_t c)
-    {
-        if (m_serial) {
-            m_write(c);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_encodedCount = c + 1;
-        }
-        m_changed.notify_all();
-    }
-
-    // Waits for the last write; rethrows what a stage threw.
-    void finish()
-    {
-        if (!m_serial) {
-            waitUntil([&] { return m_writtenCount == m_chunks; });
-        }
-        stop();
-    }
-
-private:
-    template <typename Ready> void waitUntil(Ready ready)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failure || ready(); });
-        if (m_failure) {
-            std::exception_ptr failure = m_failure;
-            lock.unlock();
-            stop();
-            std::rethrow_exception(failure);
-        }
-    }
-
-    // Runs `stage` over every chunk, each once `ready(c)` holds, then counts
-    // it in `count`.
-    template <typename Ready> void runStage(const Stage& stage, std::uint64_t& count, Ready ready)
-    {
-        try {
-            for (std::uint64_t c = 0; c < m_chunks; ++c) {
-                {
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    m_changed.wait(lock, [&] { return m_stopping || (m_started && ready(c)); });
-                    if (m_stopping) {
-                        return;
-                    }
-                }
-                stage(c);
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    count = c + 1;
-                }
-                m_changed.notify_all();
-            }
-        } catch (...) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_failure = std::current_exception();
-                m_stopping = true;
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    void readAll()
-    {
-        runStage(m_read, m_readCount,
-                 [this](std::uint64_t c) { return c < m_encodedCount + kSlots; });
-    }
-
-    void writeAll()
-    {
-        runStage(m_write, m_writtenCount, [this](std::uint64_t c) { return c < m_encodedCount; });
-    }
-
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        if (m_reader.joinable()) {
-            m_reader.join();
-        }
-        if (m_writer.joinable()) {
-            m_writer.join();
-        }
-    }
-
-    const std::uint64_t m_chunks;
-    const Stage m_read;
-    const Stage m_write;
-    bool m_serial = false;
-    std::mutex m_mutex;
-    bool m_started = false; // both threads run: the stages may begin
-    std::condition_variable m_changed;
-    std::uint64_t m_readCount = 0;
-    std::uint64_t m_encodedCount = 0;
-    std::uint64_t m_writtenCount = 0;
-    bool m_stopping = false;
-    std::exception_ptr m_failure;
-    std::thread m_reader;
-    std::thread m_writer;
-};
-
 std::uint64_t checkedInputSectors(const fs::path& input, const ConversionOptions& options)
 {
     std::error_code error;
@@ -392,63 +239,182 @@ bool checkOutputPath(const fs::path& input, const fs::path& output)
     return fs::is_character_file(status);
 }
 
-// Sectors are independent of each other, so a chunk can be split across
-// threads. By default it is not: with the vector versions of the encoding
-// steps one core encodes about as fast as the kernel copies the bytes in and
-// out, and those copies already run beside the encoder, on the reading and
-// the writing thread. Measured with bench_iso2raw (200 MiB, two cores shared
-// with other builds, medians of three): two encoding threads were never
-// clearly faster than one (conversion / kernel copy 1.75 against 1.73, 1.97
-// against 2.12) and sometimes much slower (2.89 against 2.29, 3.28 against 2.44).
-unsigned encoderThreads(unsigned requested)
+// One thread a core, at most kMostWorkers; each worker's buffers stay in its
+// core's caches.
+constexpr unsigned kMostWorkers = 4;
+
+unsigned workerCount(unsigned requested)
 {
-    return requested > 0 ? requested : 1;
+    if (requested > 0) {
+        return requested;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, kMostWorkers);
 }
 
-struct ChunkJob
+void encodeChunk(const std::uint8_t* in, std::size_t fromImage, std::size_t count,
+                 std::uint8_t* out, std::uint64_t firstLba, const ConversionOptions& options)
 {
-    const std::uint8_t* in; // the chunk's image data
-    std::size_t fromImage;  // sectors of it; the rest are postgap zeros
-    std::uint8_t* out;
-    std::uint64_t firstLba;
-    ConversionOptions options;
-};
-
-void encodeSectors(const ChunkJob& job, std::size_t begin, std::size_t end)
-{
-    for (std::size_t i = begin; i < end; ++i) {
-        std::uint8_t* sector = job.out + i * kRawSectorSize;
-        const std::uint8_t* data = i < job.fromImage ? job.in + i * kUserDataSize : nullptr;
-        encodeSector(static_cast<std::uint32_t>(job.firstLba + i), data, job.options.mode, sector);
-        if (job.options.scramble) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* sector = out + i * kRawSectorSize;
+        const std::uint8_t* data = i < fromImage ? in + i * kUserDataSize : nullptr;
+        encodeSector(static_cast<std::uint32_t>(firstLba + i), data, options.mode, sector);
+        if (options.scramble) {
             scrambleSector(sector);
         }
     }
 }
 
-void encodeChunk(const ChunkJob& job, std::size_t count, unsigned threads)
+// Each chunk is read, encoded and written by one worker thread, the chunks
+// dealt out in turn: its bytes stay in one core's caches from the read to the
+// write. (Stages on threads of their own, reading, encoding and writing, moved
+// every byte between cores twice, which cost more than the encoding: at rest,
+// 1.9-2.1 times `dd bs=1M` against 1.2-1.5.) The reads and the writes each
+// go in the files' order, one worker at a time, so the output grows from
+// start to end as if one thread wrote it.
+class ChunkWorkers
 {
-    const std::size_t parts = std::min<std::size_t>(threads, count);
-    const std::size_t perPart = (count + parts - 1) / parts;
-    std::vector<std::future<void>> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-        const std::size_t begin = part * perPart;
-        const std::size_t end = std::min(count, begin + perPart);
-        if (begin >= end) {
-            continue;
+public:
+    // Runs on worker `worker`, 0 being the caller.
+    using Work = std::function<void(std::uint64_t chunk, unsigned worker)>;
+    using Turn = std::unique_lock<std::mutex>;
+
+    ChunkWorkers(std::uint64_t chunks, unsigned workers, Work work)
+        : m_chunks(chunks), m_work(std::move(work))
+    {
+        for (unsigned k = 1; k < workers; ++k) {
+            try {
+                m_helpers.emplace_back([this, k] { help(k); });
+            } catch (const std::system_error&) {
+                break; // fewer threads, or the caller alone
+            }
         }
+    }
+
+    ChunkWorkers(const ChunkWorkers&) = delete;
+    ChunkWorkers& operator=(const ChunkWorkers&) = delete;
+
+    ~ChunkWorkers() { stop(); }
+
+    // The caller's share, until every chunk is done; rethrows what a helper threw.
+    void run()
+    {
         try {
-            helpers.push_back(
-                std::async(std::launch::async, encodeSectors, std::cref(job), begin, end));
-        } catch (const std::system_error&) {
-            encodeSectors(job, begin, end); // no thread to be had: do it here
+            workUntilDone(0);
+        } catch (...) {
+            stop();
+            if (m_failure) {
+                std::rethrow_exception(m_failure); // a helper's, which stopped the caller
+            }
+            throw;
+        }
+        join(); // the helpers' last chunks
+        if (m_failure) {
+            std::rethrow_exception(m_failure);
         }
     }
-    encodeSectors(job, 0, std::min(count, perPart));
-    for (auto& helper : helpers) {
-        helper.get();
+
+    // Waits for chunk `c`'s turn to read: the chunks before it are read.
+    // Reading then moves the turn on.
+    Turn readTurn(std::uint64_t c) { return turn(m_readMutex, m_readChanged, m_readCount, c); }
+    void readDone(Turn& held) { pass(held, m_readChanged, m_readCount); }
+
+    Turn writeTurn(std::uint64_t c) { return turn(m_writeMutex, m_writeChanged, m_writeCount, c); }
+    void writeDone(Turn& held) { pass(held, m_writeChanged, m_writeCount); }
+
+private:
+    void help(unsigned worker)
+    {
+        try {
+            workUntilDone(worker);
+        } catch (const Stopped&) {
+            // Another worker's failure, or the caller's, says why.
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_failureMutex);
+            if (!m_failure) {
+                m_failure = std::current_exception();
+            }
+            stopTurns();
+        }
     }
-}
+
+    void workUntilDone(unsigned worker)
+    {
+        for (;;) {
+            const std::uint64_t c = m_next++;
+            if (c >= m_chunks || m_stopping) {
+                return;
+            }
+            m_work(c, worker);
+        }
+    }
+
+    Turn turn(std::mutex& mutex, std::condition_variable& changed, const std::uint64_t& count,
+              std::uint64_t c)
+    {
+        Turn held(mutex);
+        changed.wait(held, [&] { return m_stopping || count == c; });
+        if (m_stopping) {
+            throw Stopped();
+        }
+        return held;
+    }
+
+    static void pass(Turn& held, std::condition_variable& changed, std::uint64_t& count)
+    {
+        ++count;
+        held.unlock();
+        changed.notify_all();
+    }
+
+    void stopTurns()
+    {
+        m_stopping = true;
+        // Taken so that a worker about to wait sees the stop.
+        {
+            std::lock_guard<std::mutex> lock(m_readMutex);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_writeMutex);
+        }
+        m_readChanged.notify_all();
+        m_writeChanged.notify_all();
+    }
+
+    void stop()
+    {
+        stopTurns();
+        join();
+    }
+
+    void join()
+    {
+        for (std::thread& helper : m_helpers) {
+            if (helper.joinable()) {
+                helper.join();
+            }
+        }
+    }
+
+    // What a worker throws when another one failed or the caller stopped.
+    struct Stopped
+    {
+    };
+
+    const std::uint64_t m_chunks;
+    const Work m_work;
+    std::atomic<std::uint64_t> m_next{0};
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_readMutex;
+    std::condition_variable m_readChanged;
+    std::uint64_t m_readCount = 0;
+    std::mutex m_writeMutex;
+    std::condition_variable m_writeChanged;
+    std::uint64_t m_writeCount = 0;
+    std::mutex m_failureMutex;
+    std::exception_ptr m_failure;
+    std::vector<std::thread> m_helpers;
+};
 
 } // namespace
 
@@ -466,66 +432,69 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
     }
 
     ConversionOutput out(output, inPlace);
-    const unsigned threads = encoderThreads(options.threads);
     const std::uint64_t total = imageSectors + (options.postgap ? kPostgapSectors : 0);
     const std::uint64_t chunks = (total + kChunkSectors - 1) / kChunkSectors;
+    const unsigned workers =
+        static_cast<unsigned>(std::min<std::uint64_t>(workerCount(options.threads), chunks));
     std::vector<PageBuffer> inBuffers;
     std::vector<PageBuffer> outBuffers;
-    for (std::size_t i = 0; i < kSlots; ++i) {
+    for (unsigned i = 0; i < workers; ++i) {
         inBuffers.emplace_back(kChunkSectors * kUserDataSize);
         outBuffers.emplace_back(kChunkSectors * kRawSectorSize);
     }
-
-    // Chunk `c`'s sectors, and how many of them come from the image.
-    const auto chunkAt = [&](std::uint64_t c) {
-        const std::uint64_t first = c * kChunkSectors;
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSectors, total - first));
-        const auto fromImage =
-            first < imageSectors
-                ? static_cast<std::size_t>(std::min<std::uint64_t>(count, imageSectors - first))
-                : std::size_t{0};
-        return std::pair<std::size_t, std::size_t>(count, fromImage);
-    };
-    const auto readOne = [&](std::uint64_t c) {
-        const std::size_t wanted = chunkAt(c).second * kUserDataSize;
-        if (wanted == 0) {
-            return;
+    // Sectors written, in the output's order; told from the caller's thread only.
+    std::atomic<std::uint64_t> written{0};
+    std::uint64_t told = 0;
+    const auto tell = [&](std::uint64_t done) {
+        if (progress && done > told) {
+            told = done;
+            if (!progress(done, total)) {
+                throw ConversionCancelled();
+            }
         }
-        std::size_t got = 0;
-        try {
-            got = in->read(inBuffers[c % kSlots].data(), wanted);
-        } catch (const std::system_error& error) {
-            throw ConversionError("cannot read " + quoted(input) + ": " + error.code().message());
-        }
-        if (got != wanted) {
-            throw ConversionError("cannot read " + quoted(input) + ": it ended early");
-        }
-    };
-    const auto encodeOne = [&](std::uint64_t c) {
-        const auto [count, fromImage] = chunkAt(c);
-        const ChunkJob job{inBuffers[c % kSlots].data(), fromImage, outBuffers[c % kSlots].data(),
-                           c * kChunkSectors, options};
-        encodeChunk(job, count, threads);
-        const std::uint64_t done = c * kChunkSectors + count;
-        if (progress && !progress(done, total)) {
-            throw ConversionCancelled();
-        }
-    };
-    const auto writeOne = [&](std::uint64_t c) {
-        out.write(outBuffers[c % kSlots].data(), chunkAt(c).first * kRawSectorSize);
     };
 
     {
         // Declared after `in` and `out`, so the reads and writes end before
         // the files are closed and the temporary removed.
-        Pipeline pipeline(chunks, readOne, writeOne);
-        for (std::uint64_t c = 0; c < chunks; ++c) {
-            pipeline.waitToEncode(c);
-            encodeOne(c);
-            pipeline.encoded(c);
-        }
-        pipeline.finish();
+        ChunkWorkers team(chunks, workers, [&](std::uint64_t c, unsigned worker) {
+            const std::uint64_t first = c * kChunkSectors;
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSectors, total - first));
+            const std::size_t fromImage =
+                first < imageSectors
+                    ? static_cast<std::size_t>(std::min<std::uint64_t>(count, imageSectors - first))
+                    : std::size_t{0};
+            std::uint8_t* const data = inBuffers[worker].data();
+            std::uint8_t* const sectors = outBuffers[worker].data();
+            {
+                ChunkWorkers::Turn turn = team.readTurn(c);
+                const std::size_t wanted = fromImage * kUserDataSize;
+                std::size_t got = 0;
+                try {
+                    got = wanted > 0 ? in->read(data, wanted) : 0;
+                } catch (const std::system_error& error) {
+                    throw ConversionError("cannot read " + quoted(input) + ": " +
+                                          error.code().message());
+                }
+                if (got != wanted) {
+                    throw ConversionError("cannot read " + quoted(input) + ": it ended early");
+                }
+                team.readDone(turn);
+            }
+            encodeChunk(data, fromImage, count, sectors, first, options);
+            {
+                ChunkWorkers::Turn turn = team.writeTurn(c);
+                out.write(sectors, count * kRawSectorSize);
+                written = first + count;
+                team.writeDone(turn);
+            }
+            if (worker == 0) {
+                tell(written);
+            }
+        });
+        team.run();
+        tell(written);
     }
     in.reset();
     out.commit();

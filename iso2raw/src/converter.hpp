@@ -14,7 +14,7 @@ struct ConversionOptions
     SectorMode mode = SectorMode::Mode1;
     bool postgap = false;  // 150 sectors of zeros after the image
     bool scramble = false; // as written to the disc surface
-    unsigned threads = 0;  // encoding threads; 0 lets the converter choose
+    unsigned threads = 0;  // threads converting chunks of their own; 0: one a core, at most four
 };
 
 inline constexpr std::uint32_t kPostgapSectors = 150;

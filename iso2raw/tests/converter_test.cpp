@@ -77,7 +77,7 @@ TEST_P(ConvertedImage, EverySectorPassesTheIndependentCheck)
 
 // 1100 sectors, and 900 plus the postgap, run past the converter's 256-sector
 // chunks, the latter with a chunk holding both image and postgap; they also
-// pin the encoding to one thread and to an uneven three-way split.
+// pin the conversion to one thread and to three, which take turns unevenly.
 INSTANTIATE_TEST_SUITE_P(
     Options, ConvertedImage,
     testing::Values(ImageCase{"Mode1", {SectorMode::Mode1, false, false}, 1},
@@ -163,8 +163,8 @@ TEST(Conversion, CancelledMidwayLeavesNothingBehind)
     EXPECT_EQ(folder.entries(), std::set<std::string>{"game.iso"});
 }
 
-// The reads run ahead on a thread of their own: an image cut short while it
-// is read still stops the conversion with the reason, and nothing is left.
+// The chunks are read on several threads: an image cut short while it is read
+// still stops the conversion with the reason, and nothing is left.
 TEST(Conversion, AnImageCutShortWhileReadIsReported)
 {
     TempFolder folder;
@@ -189,8 +189,8 @@ TEST(Conversion, AnImageCutShortWhileReadIsReported)
 }
 
 #ifdef __linux__
-// The writes run on a thread of their own: a full disk stops the conversion
-// with the system's reason, and the temporary goes.
+// The chunks are written on several threads: a full disk stops the
+// conversion with the system's reason, and the temporary goes.
 TEST(Conversion, AFullDiskIsReported)
 {
     if (::geteuid() != 0) {
