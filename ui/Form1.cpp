@@ -514,6 +514,10 @@ void Form1::mnuPrepareDisc_Click()
     if (!m_sheetPath.isEmpty()) {
         PrepareDiscDialog dialog(m_host, m_sheetPath, this);
         dialog.exec();
+        // The prepared disc's own sheet, so that Check Disc and Prepare Disc
+        // work on what the window now shows.
+        if (!dialog.preparedSheet().isEmpty())
+            openSheet(dialog.preparedSheet());
         return;
     }
     // Scanned here, so that the notices of a folder without a disc are the window's own.

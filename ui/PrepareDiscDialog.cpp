@@ -250,8 +250,10 @@ void PrepareDiscDialog::finish(const PrepareResult& result)
                             QStringLiteral("Prepare Disc"),
                             {QStringLiteral("Open"), QStringLiteral("Close")},
                             0};
-        if (m_host.ask(open) == 0)
+        if (m_host.ask(open) == 0) {
             m_preparedFolder = m_destination;
+            m_preparedSheet = result.sheetPath;
+        }
         accept();
         return;
     }

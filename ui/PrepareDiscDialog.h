@@ -41,6 +41,8 @@ public:
     // The folder the user chose to open once the disc was prepared; empty
     // when none was.
     QString preparedFolder() const { return m_preparedFolder; }
+    // The cue sheet written there, when that folder was chosen.
+    QString preparedSheet() const { return m_preparedSheet; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +71,7 @@ private:
     QString m_destination;
     PrepareOptions m_options;
     QString m_preparedFolder;
+    QString m_preparedSheet;
 
     QLineEdit* txtDestination;
     QPushButton* cmdBrowse;

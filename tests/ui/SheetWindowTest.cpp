@@ -338,6 +338,39 @@ TEST_F(SheetWindow, PrepareDiscPreparesTheOpenSheet)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+// At the end the prepared disc can be opened in the window: its folder, and
+// its own sheet as the one Check Disc and Prepare Disc work on.
+TEST_F(SheetWindow, PrepareDiscOffersToOpenThePreparedDisc)
+{
+    openThroughMenu(writeSet("set"));
+    host.questionAnswers.push_back("Open");
+    QTimer closeReport;
+    QObject::connect(&closeReport, &QTimer::timeout, [] {
+        if (auto* report = qobject_cast<DiscReportDialog*>(QApplication::activeModalWidget()))
+            report->close();
+    });
+    closeReport.start(5);
+    // The dialog closes itself once the disc is prepared.
+    ModalAnswer answer(
+        [&](QWidget& dialog) { clickOn(childOf<QPushButton>(&dialog, "cmdPrepare")); },
+        std::chrono::seconds(90));
+    trigger("mnuPrepareDisc");
+    EXPECT_FALSE(answer.timedOut());
+    ASSERT_TRUE(answer.answered());
+
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_EQ(host.questions[0].buttons, (QStringList{"Open", "Close"}));
+    EXPECT_TRUE(host.questions[0].text.contains(folder.path("Game (CD)")))
+        << host.questions[0].text.toStdString();
+    EXPECT_EQ(form->currentFolder(), folder.path("Game (CD)"));
+    const QString prepared = folder.path("Game (CD)/Game.cue");
+    EXPECT_EQ(form->openSheetPath(), prepared);
+    QFile written(prepared);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shown(), asShown(written.readAll()));
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
 // Repair: a sheet whose names differ from its files in letter case, in
 // lower case, with a byte-order mark and LF line ends.
 const QByteArray FaultySheet = "\xEF\xBB\xBF"
