@@ -3,12 +3,10 @@
 #include "core/PrepareJob.h"
 #include "forms/FormGeometry.h"
 #include "host/Host.h"
-#include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,7 +19,7 @@
 
 PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const QString& folder,
                                      QWidget* parent)
-    : QDialog(parent), m_host(host), m_tracks(tracks), m_folder(folder)
+    : PreparationDialog(host, parent), m_tracks(tracks), m_folder(folder)
 {
     setObjectName(QStringLiteral("PrepareDiscDialog"));
     setWindowTitle(QStringLiteral("Prepare Disc"));
@@ -34,51 +32,24 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
         this);
     intro->setWordWrap(true);
 
-    txtDestination = new QLineEdit(defaultDestination(folder), this);
-    txtDestination->setObjectName(QStringLiteral("txtDestination"));
-    txtDestination->setAccessibleName(QStringLiteral("Destination folder"));
-    txtDestination->setAccessibleDescription(
-        QStringLiteral("The new folder the prepared disc is written into"));
-    cmdBrowse = new QPushButton(QStringLiteral("Browse..."), this);
-    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
-    cmdBrowse->setAccessibleName(QStringLiteral("Browse for the destination folder"));
-    auto* where = new QHBoxLayout;
-    where->addWidget(txtDestination, 1);
-    where->addWidget(cmdBrowse);
+    QHBoxLayout* where = makeDestination(defaultDestination(folder), QStringLiteral("cmdBrowse"));
+    setAccessibleTexts(txtDestination, QStringLiteral("Destination folder"),
+                       QStringLiteral("The new folder the prepared disc is written into"));
+    setAccessibleTexts(cmdBrowseDestination, QStringLiteral("Browse for the destination folder"));
 
-    chkSingleBin = new QCheckBox(QStringLiteral("One .bin file for all tracks"), this);
-    chkSingleBin->setObjectName(QStringLiteral("chkSingleBin"));
+    makeForms();
     chkSingleBin->setAccessibleDescription(
         QStringLiteral("Writes the data and every audio track into one .bin with one cue sheet, "
                        "instead of the image and a WAV a track"));
-    chkChd = new QCheckBox(QStringLiteral("Also make a CHD image (chdman)"), this);
-    chkChd->setObjectName(QStringLiteral("chkChd"));
     chkChd->setAccessibleDescription(
         QStringLiteral("Also makes a CHD image of the result with chdman, and checks it"));
-    // Offered only where it can work.
-    chkChd->setVisible(!findProgram(QStringLiteral("chdman")).isEmpty());
 
-    prgProgress = new QProgressBar(this);
-    prgProgress->setObjectName(QStringLiteral("prgProgress"));
-    prgProgress->setRange(0, 1000);
-    prgProgress->setValue(0);
-    prgProgress->setTextVisible(false);
-    prgProgress->setAccessibleName(QStringLiteral("Progress"));
-    prgProgress->setAccessibleDescription(QStringLiteral("How much of the disc is written"));
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setWordWrap(true);
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    makeProgress();
+    setAccessibleTexts(prgProgress, QStringLiteral("Progress"),
+                       QStringLiteral("How much of the disc is written"));
+    setAccessibleTexts(lblStatus, QStringLiteral("Status"));
 
-    cmdPrepare = new QPushButton(QStringLiteral("Prepare"), this);
-    cmdPrepare->setObjectName(QStringLiteral("cmdPrepare"));
-    cmdPrepare->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdPrepare);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout* buttons = makeButtons(QStringLiteral("cmdPrepare"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Destination folder:"), where);
@@ -92,11 +63,7 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
     layout->addLayout(buttons);
     resize(520, sizeHint().height());
 
-    connect(cmdBrowse, &QPushButton::clicked, this, &PrepareDiscDialog::cmdBrowse_Click);
-    connect(cmdPrepare, &QPushButton::clicked, this, &PrepareDiscDialog::cmdPrepare_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &PrepareDiscDialog::cmdCancel_Click);
-    if (parent)
-        parent->installEventFilter(this);
+    connect(cmdStart, &QPushButton::clicked, this, &PrepareDiscDialog::cmdPrepare_Click);
 }
 
 PrepareDiscDialog::PrepareDiscDialog(Host& host, const QString& sheetPath, QWidget* parent)
@@ -105,11 +72,6 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const QString& sheetPath, QWidg
 {
     m_sheetPath = sheetPath;
     txtDestination->setText(sheetDestination(sheetPath));
-}
-
-PrepareDiscDialog::~PrepareDiscDialog()
-{
-    stopAndWait();
 }
 
 QString PrepareDiscDialog::sheetDestination(const QString& sheetPath)
@@ -124,10 +86,7 @@ QString PrepareDiscDialog::sheetDestination(const QString& sheetPath)
 
 QString PrepareDiscDialog::defaultDestination(const QString& folder)
 {
-    const QFileInfo info(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
-    const QString name = info.fileName().isEmpty() ? QStringLiteral("Disc") : info.fileName();
-    return QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/') + name +
-                                    QStringLiteral(" (CD)"));
+    return destinationBeside(folder, QStringLiteral("Disc"));
 }
 
 void PrepareDiscDialog::showEvent(QShowEvent* event)
@@ -137,21 +96,9 @@ void PrepareDiscDialog::showEvent(QShowEvent* event)
     placeOnFirstShow(*this, parentWidget(), [this] { shrinkToScreen(*this); });
 }
 
-void PrepareDiscDialog::cmdBrowse_Click()
-{
-    // A save dialog: the user names the new folder where it should be made.
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Save;
-    request.InitDir = QFileInfo(txtDestination->text()).absolutePath();
-    request.Filter = QStringLiteral("Folders|*");
-    const FileDialogResult chosen = m_host.showFileDialog(request);
-    if (!chosen.FileName.isEmpty())
-        txtDestination->setText(chosen.FileName);
-}
-
 void PrepareDiscDialog::cmdPrepare_Click()
 {
-    if (m_job)
+    if (isRunning())
         return;
     const QString destination = txtDestination->text().trimmed();
     if (destination.isEmpty()) {
@@ -159,8 +106,7 @@ void PrepareDiscDialog::cmdPrepare_Click()
         return;
     }
     PrepareOptions options;
-    options.singleBin = chkSingleBin->isChecked();
-    options.chd = chkChd->isVisible() && chkChd->isChecked();
+    readForms(options);
     options.stopWhenLongerThanBlank = true;
     const QString absolute = QDir::toNativeSeparators(QDir(destination).absolutePath());
     if (m_host.exists(absolute)) {
@@ -178,7 +124,7 @@ void PrepareDiscDialog::cmdPrepare_Click()
             options.force = true;
             break;
         case 1:
-            cmdBrowse_Click();
+            cmdBrowseDestination_Click();
             return;
         default:
             return;
@@ -192,51 +138,34 @@ void PrepareDiscDialog::start(const QString& destination, const PrepareOptions& 
     m_destination = destination;
     m_options = options;
 
-    for (QWidget* control : {static_cast<QWidget*>(txtDestination),
-                             static_cast<QWidget*>(cmdBrowse), static_cast<QWidget*>(chkSingleBin),
-                             static_cast<QWidget*>(chkChd), static_cast<QWidget*>(cmdPrepare)})
-        control->setEnabled(false);
+    enableDestinationAndForms(false);
+    cmdStart->setEnabled(false);
     prgProgress->setValue(0);
     lblStatus->setText(QStringLiteral("Starting..."));
 
     // Only the host's services reach the job's thread.
-    m_job = m_sheetPath.isEmpty()
-                ? new PrepareJob(m_tracks, m_folder, destination, options, m_host, this)
-                : new PrepareJob(m_sheetPath, destination, options, m_host, this);
-    connect(m_job, &Job::progressed, this, &PrepareDiscDialog::showProgress);
-    connect(m_job, &Job::finished, this, [this] {
-        PrepareResult result = m_job->result();
-        // A modal box cannot open off the window's thread: what the notices
-        // say becomes the failure the window shows.
-        if (result.outcome == PrepareResult::Failed && !result.notices.isEmpty()) {
-            QStringList texts;
-            for (const Notice& notice : result.notices)
-                texts.append(notice.text);
-            result.failure = texts.join(QLatin1Char(' '));
-        }
-        // Still sending this signal: deleted once it has been delivered.
-        m_job->deleteLater();
-        m_job = nullptr;
-        finish(result);
-    });
-    m_job->start();
+    auto* job = m_sheetPath.isEmpty()
+                    ? new PrepareJob(m_tracks, m_folder, destination, options, m_host, this)
+                    : new PrepareJob(m_sheetPath, destination, options, m_host, this);
+    connect(job, &Job::progressed, this, &PrepareDiscDialog::showFraction);
+    run(job, [this](PrepareResult result) { finish(std::move(result)); });
 }
 
-void PrepareDiscDialog::showProgress(double fraction, const QString& doing)
+void PrepareDiscDialog::finish(PrepareResult result)
 {
-    prgProgress->setValue(static_cast<int>(fraction * 1000));
-    lblStatus->setText(doing);
-}
-
-void PrepareDiscDialog::finish(const PrepareResult& result)
-{
+    // A modal box cannot open off the window's thread: what the notices
+    // say becomes the failure the window shows.
+    if (result.outcome == PrepareResult::Failed && !result.notices.isEmpty()) {
+        QStringList texts;
+        for (const Notice& notice : result.notices)
+            texts.append(notice.text);
+        result.failure = texts.join(QLatin1Char(' '));
+    }
     // Closed while the work ended: nobody is there to read the outcome.
     if (!isVisible())
         return;
-    for (QWidget* control : {static_cast<QWidget*>(txtDestination),
-                             static_cast<QWidget*>(cmdBrowse), static_cast<QWidget*>(chkSingleBin),
-                             static_cast<QWidget*>(chkChd), static_cast<QWidget*>(cmdPrepare)})
-        control->setEnabled(true);
+    enableDestinationAndForms(true);
+    cmdStart->setEnabled(true);
 
     switch (result.outcome) {
     case PrepareResult::Done: {
@@ -294,41 +223,4 @@ void PrepareDiscDialog::askAboutLength(qint64 sectors)
     PrepareOptions options = m_options;
     options.stopWhenLongerThanBlank = false;
     start(m_destination, options);
-}
-
-void PrepareDiscDialog::cmdCancel_Click()
-{
-    if (m_job) {
-        m_job->cancel();
-        lblStatus->setText(QStringLiteral("Cancelling..."));
-        return;
-    }
-    QDialog::reject();
-}
-
-void PrepareDiscDialog::reject()
-{
-    // Escape or the close box while working: stop, clean up, then close.
-    if (m_job)
-        stopAndWait();
-    QDialog::reject();
-}
-
-bool PrepareDiscDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Closed or hidden by the program, not minimised: nothing half-written
-    // may stay behind, and nobody is left to read the outcome.
-    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous() &&
-        isVisible()) {
-        stopAndWait();
-        QDialog::reject();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void PrepareDiscDialog::stopAndWait()
-{
-    // Destroying the job cancels it and waits for its cleanup.
-    delete m_job;
-    m_job = nullptr;
 }

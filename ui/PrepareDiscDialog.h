@@ -2,22 +2,13 @@
 
 #include "core/DiscPreparation.h"
 #include "core/TrackList.h"
-
-#include <QDialog>
-
-class Host;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class PrepareJob;
+#include "ui/PreparationDialog.h"
 
 // Tools › Prepare Disc…: where to write the converted disc, in which form,
 // then the work with its progress and a Cancel, and at the end the disc
 // report of the result. The work is a PrepareJob, so the window keeps
 // answering; a cancel or a failure leaves no destination behind.
-class PrepareDiscDialog : public QDialog
+class PrepareDiscDialog : public PreparationDialog
 {
     Q_OBJECT
 
@@ -29,14 +20,11 @@ public:
     // The disc the cue sheet at `sheetPath` describes, whoever wrote it; its
     // folder is only read.
     PrepareDiscDialog(Host& host, const QString& sheetPath, QWidget* parent = nullptr);
-    ~PrepareDiscDialog() override;
 
     // The folder offered at first: beside `folder`, named after it with " (CD)".
     static QString defaultDestination(const QString& folder);
     // For a sheet: beside its folder, named after the sheet with " (CD)".
     static QString sheetDestination(const QString& sheetPath);
-
-    bool isRunning() const { return m_job != nullptr; }
 
     // The folder the user chose to open once the disc was prepared; empty
     // when none was.
@@ -46,39 +34,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
-    // The window it was opened over closing stops the work as Cancel does,
-    // waits for its cleanup and closes the dialog.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void cmdBrowse_Click();
     void cmdPrepare_Click();
     void start(const QString& destination, const PrepareOptions& options);
     void askAboutLength(qint64 sectors);
-    void cmdCancel_Click();
-    void showProgress(double fraction, const QString& doing);
-    void finish(const PrepareResult& result);
-    void stopAndWait();
+    void finish(PrepareResult result);
 
-    Host& m_host;
     TrackList m_tracks;
     QString m_folder;
     QString m_sheetPath; // empty for a folder's tracks
-    // The work while it runs.
-    PrepareJob* m_job = nullptr;
     // The last start's destination and options, for a start once more.
     QString m_destination;
     PrepareOptions m_options;
     QString m_preparedFolder;
     QString m_preparedSheet;
-
-    QLineEdit* txtDestination;
-    QPushButton* cmdBrowse;
-    QCheckBox* chkSingleBin;
-    QCheckBox* chkChd;
-    QProgressBar* prgProgress;
-    QLabel* lblStatus;
-    QPushButton* cmdPrepare;
-    QPushButton* cmdCancel;
 };

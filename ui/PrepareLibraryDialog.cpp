@@ -3,12 +3,10 @@
 #include "core/LibraryJob.h"
 #include "core/SheetCheck.h"
 #include "host/Host.h"
-#include "host/process/ProgramRun.h"
 #include "ui/DiscReportDialog.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,13 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void name(QWidget* widget, const QString& accessible, const QString& description = {})
-{
-    widget->setAccessibleName(accessible);
-    if (!description.isEmpty())
-        widget->setAccessibleDescription(description);
-}
 
 QString timeLeft(qint64 milliseconds)
 {
@@ -42,7 +33,7 @@ QString timeLeft(qint64 milliseconds)
 } // namespace
 
 PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, QWidget* parent)
-    : QDialog(parent), m_host(host)
+    : PreparationDialog(host, parent)
 {
     setObjectName(QStringLiteral("PrepareLibraryDialog"));
     setWindowTitle(QStringLiteral("Prepare Library"));
@@ -64,27 +55,12 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     from->addWidget(txtLibrary, 1);
     from->addWidget(cmdBrowseLibrary);
 
-    const QFileInfo info(cleaned);
-    txtDestination = new QLineEdit(
-        QDir::toNativeSeparators(
-            info.absolutePath() + QLatin1Char('/') +
-            (info.fileName().isEmpty() ? QStringLiteral("Library") : info.fileName()) +
-            QStringLiteral(" (CD)")),
-        this);
-    txtDestination->setObjectName(QStringLiteral("txtDestination"));
-    cmdBrowseDestination = new QPushButton(QStringLiteral("Browse..."), this);
-    cmdBrowseDestination->setObjectName(QStringLiteral("cmdBrowseDestination"));
-    auto* to = new QHBoxLayout;
-    to->addWidget(txtDestination, 1);
-    to->addWidget(cmdBrowseDestination);
+    QHBoxLayout* to = makeDestination(destinationBeside(cleaned, QStringLiteral("Library")),
+                                      QStringLiteral("cmdBrowseDestination"));
 
     chkCheckOnly = new QCheckBox(QStringLiteral("Only check the discs (write nothing)"), this);
     chkCheckOnly->setObjectName(QStringLiteral("chkCheckOnly"));
-    chkSingleBin = new QCheckBox(QStringLiteral("One .bin file for all tracks"), this);
-    chkSingleBin->setObjectName(QStringLiteral("chkSingleBin"));
-    chkChd = new QCheckBox(QStringLiteral("Also make a CHD image (chdman)"), this);
-    chkChd->setObjectName(QStringLiteral("chkChd"));
-    chkChd->setVisible(!findProgram(QStringLiteral("chdman")).isEmpty());
+    makeForms();
 
     tblDiscs = new QTableWidget(0, 4, this);
     tblDiscs->setObjectName(QStringLiteral("tblDiscs"));
@@ -99,28 +75,13 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     tblDiscs->setColumnWidth(KindColumn, 60);
     tblDiscs->setColumnWidth(LengthColumn, 90);
 
-    prgProgress = new QProgressBar(this);
-    prgProgress->setObjectName(QStringLiteral("prgProgress"));
-    prgProgress->setRange(0, 1000);
-    prgProgress->setValue(0);
-    prgProgress->setTextVisible(false);
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setWordWrap(true);
+    makeProgress();
     lblSummary = new QLabel(this);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lblSummary->setWordWrap(true);
     lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    cmdStart = new QPushButton(QStringLiteral("Prepare"), this);
-    cmdStart->setObjectName(QStringLiteral("cmdStart"));
-    cmdStart->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdStart);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout* buttons = makeButtons(QStringLiteral("cmdStart"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Library folder:"), from);
@@ -138,43 +99,35 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     layout->addLayout(buttons);
     resize(680, 520);
 
-    name(txtLibrary, QStringLiteral("Library folder"),
-         QStringLiteral("The folder whose discs are prepared, subfolders included; only read"));
-    name(cmdBrowseLibrary, QStringLiteral("Choose the library folder"));
-    name(txtDestination, QStringLiteral("Destination folder"),
-         QStringLiteral("Where each disc is written, under its path in the library"));
-    name(cmdBrowseDestination, QStringLiteral("Choose the destination folder"));
-    name(
+    setAccessibleTexts(
+        txtLibrary, QStringLiteral("Library folder"),
+        QStringLiteral("The folder whose discs are prepared, subfolders included; only read"));
+    setAccessibleTexts(cmdBrowseLibrary, QStringLiteral("Choose the library folder"));
+    setAccessibleTexts(txtDestination, QStringLiteral("Destination folder"),
+                       QStringLiteral("Where each disc is written, under its path in the library"));
+    setAccessibleTexts(cmdBrowseDestination, QStringLiteral("Choose the destination folder"));
+    setAccessibleTexts(
         chkCheckOnly, QStringLiteral("Only check the discs"),
         QStringLiteral("Checks every disc and writes nothing; double-click a disc for its report"));
-    name(chkSingleBin, QStringLiteral("One .bin file for all tracks"));
-    name(chkChd, QStringLiteral("Also make a CHD image"));
-    name(tblDiscs, QStringLiteral("Discs"),
-         QStringLiteral("Every disc found, with its kind, length and status; double-click or "
-                        "press Enter for its report"));
-    name(prgProgress, QStringLiteral("Progress of the whole library"));
-    name(lblStatus, QStringLiteral("What is being done"));
-    name(lblSummary, QStringLiteral("Summary"));
-    name(cmdStart, QStringLiteral("Prepare"));
-    name(cmdCancel, QStringLiteral("Cancel"));
+    setAccessibleTexts(chkSingleBin, QStringLiteral("One .bin file for all tracks"));
+    setAccessibleTexts(chkChd, QStringLiteral("Also make a CHD image"));
+    setAccessibleTexts(
+        tblDiscs, QStringLiteral("Discs"),
+        QStringLiteral("Every disc found, with its kind, length and status; double-click or "
+                       "press Enter for its report"));
+    setAccessibleTexts(prgProgress, QStringLiteral("Progress of the whole library"));
+    setAccessibleTexts(lblStatus, QStringLiteral("What is being done"));
+    setAccessibleTexts(lblSummary, QStringLiteral("Summary"));
+    setAccessibleTexts(cmdStart, QStringLiteral("Prepare"));
+    setAccessibleTexts(cmdCancel, QStringLiteral("Cancel"));
 
     connect(cmdBrowseLibrary, &QPushButton::clicked, this,
             &PrepareLibraryDialog::cmdBrowseLibrary_Click);
-    connect(cmdBrowseDestination, &QPushButton::clicked, this,
-            &PrepareLibraryDialog::cmdBrowseDestination_Click);
     connect(cmdStart, &QPushButton::clicked, this, &PrepareLibraryDialog::cmdStart_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &PrepareLibraryDialog::cmdCancel_Click);
     connect(chkCheckOnly, &QCheckBox::toggled, this, &PrepareLibraryDialog::chkCheckOnly_Toggled);
     // A double-click, or Enter, on a disc.
     connect(tblDiscs, &QTableWidget::cellActivated, this,
             [this](int row, int) { showReport(row); });
-    if (parent)
-        parent->installEventFilter(this);
-}
-
-PrepareLibraryDialog::~PrepareLibraryDialog()
-{
-    stopAndWait();
 }
 
 void PrepareLibraryDialog::cmdBrowseLibrary_Click()
@@ -192,24 +145,10 @@ void PrepareLibraryDialog::cmdBrowseLibrary_Click()
         QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
 }
 
-void PrepareLibraryDialog::cmdBrowseDestination_Click()
-{
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Save;
-    request.InitDir = QFileInfo(txtDestination->text()).absolutePath();
-    request.Filter = QStringLiteral("Folders|*");
-    const FileDialogResult chosen = m_host.showFileDialog(request);
-    if (!chosen.FileName.isEmpty())
-        txtDestination->setText(chosen.FileName);
-}
-
 void PrepareLibraryDialog::chkCheckOnly_Toggled()
 {
     const bool writing = !chkCheckOnly->isChecked();
-    for (QWidget* control :
-         {static_cast<QWidget*>(txtDestination), static_cast<QWidget*>(cmdBrowseDestination),
-          static_cast<QWidget*>(chkSingleBin), static_cast<QWidget*>(chkChd)})
-        control->setEnabled(writing);
+    enableDestinationAndForms(writing);
     cmdStart->setText(writing ? QStringLiteral("Prepare") : QStringLiteral("Check"));
     cmdStart->setAccessibleName(cmdStart->text());
 }
@@ -220,19 +159,15 @@ void PrepareLibraryDialog::enableChoices(bool enabled)
          {static_cast<QWidget*>(txtLibrary), static_cast<QWidget*>(cmdBrowseLibrary),
           static_cast<QWidget*>(chkCheckOnly), static_cast<QWidget*>(cmdStart)})
         control->setEnabled(enabled);
-    if (enabled) {
+    if (enabled)
         chkCheckOnly_Toggled();
-    } else {
-        for (QWidget* control :
-             {static_cast<QWidget*>(txtDestination), static_cast<QWidget*>(cmdBrowseDestination),
-              static_cast<QWidget*>(chkSingleBin), static_cast<QWidget*>(chkChd)})
-            control->setEnabled(false);
-    }
+    else
+        enableDestinationAndForms(false);
 }
 
 void PrepareLibraryDialog::cmdStart_Click()
 {
-    if (m_job)
+    if (isRunning())
         return;
     const QString library = txtLibrary->text().trimmed();
     const QString destination = txtDestination->text().trimmed();
@@ -248,8 +183,7 @@ void PrepareLibraryDialog::cmdStart_Click()
     LibraryOptions options;
     options.checkOnly = m_checkOnly;
     options.destinationRoot = QDir::toNativeSeparators(QDir(destination).absolutePath());
-    options.prepare.singleBin = chkSingleBin->isChecked();
-    options.prepare.chd = chkChd->isVisible() && chkChd->isChecked();
+    readForms(options.prepare);
 
     enableChoices(false);
     tblDiscs->setRowCount(0);
@@ -261,20 +195,13 @@ void PrepareLibraryDialog::cmdStart_Click()
     m_elapsed.start();
 
     // Only the host's services reach the job's threads.
-    m_job = new LibraryJob(QDir::toNativeSeparators(QDir(library).absolutePath()), options, m_host,
-                           this);
-    connect(m_job, &LibraryJob::discsFound, this, &PrepareLibraryDialog::showDiscs);
-    connect(m_job, &LibraryJob::discStarted, this, &PrepareLibraryDialog::showStarted);
-    connect(m_job, &LibraryJob::discEnded, this, &PrepareLibraryDialog::showEnded);
-    connect(m_job, &Job::progressed, this, &PrepareLibraryDialog::showProgress);
-    connect(m_job, &Job::finished, this, [this] {
-        const LibrarySummary summary = m_job->result();
-        // Still sending this signal: deleted once it has been delivered.
-        m_job->deleteLater();
-        m_job = nullptr;
-        finish(summary);
-    });
-    m_job->start();
+    auto* job = new LibraryJob(QDir::toNativeSeparators(QDir(library).absolutePath()), options,
+                               m_host, this);
+    connect(job, &LibraryJob::discsFound, this, &PrepareLibraryDialog::showDiscs);
+    connect(job, &LibraryJob::discStarted, this, &PrepareLibraryDialog::showStarted);
+    connect(job, &LibraryJob::discEnded, this, &PrepareLibraryDialog::showEnded);
+    connect(job, &Job::progressed, this, &PrepareLibraryDialog::showProgress);
+    run(job, [this](const LibrarySummary& summary) { finish(summary); });
 }
 
 void PrepareLibraryDialog::showDiscs(const QList<LibraryDisc>& discs)
@@ -319,7 +246,6 @@ void PrepareLibraryDialog::showEnded(int index, const DiscOutcome& outcome)
 
 void PrepareLibraryDialog::showProgress(double fraction, const QString& doing)
 {
-    prgProgress->setValue(static_cast<int>(fraction * 1000));
     QString text = doing;
     // Once enough is done for the pace to mean something.
     if (fraction > 0.02 && fraction < 1) {
@@ -327,7 +253,7 @@ void PrepareLibraryDialog::showProgress(double fraction, const QString& doing)
         text += QStringLiteral("; ") +
                 timeLeft(static_cast<qint64>(elapsed * (1 - fraction) / fraction));
     }
-    lblStatus->setText(text);
+    showFraction(fraction, text);
 }
 
 void PrepareLibraryDialog::showReport(int row)
@@ -385,39 +311,4 @@ void PrepareLibraryDialog::finish(const LibrarySummary& summary)
         prgProgress->setValue(1000);
     cmdCancel->setText(QStringLiteral("Close"));
     cmdCancel->setAccessibleName(cmdCancel->text());
-}
-
-void PrepareLibraryDialog::cmdCancel_Click()
-{
-    if (m_job) {
-        m_job->cancel();
-        lblStatus->setText(QStringLiteral("Cancelling..."));
-        return;
-    }
-    QDialog::reject();
-}
-
-void PrepareLibraryDialog::reject()
-{
-    // Escape or the close box while working: stop, clean up, then close.
-    if (m_job)
-        stopAndWait();
-    QDialog::reject();
-}
-
-bool PrepareLibraryDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous() &&
-        isVisible()) {
-        stopAndWait();
-        QDialog::reject();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void PrepareLibraryDialog::stopAndWait()
-{
-    // Destroying the job cancels it and waits for its cleanup.
-    delete m_job;
-    m_job = nullptr;
 }

@@ -1,18 +1,11 @@
 #pragma once
 
 #include "core/Library.h"
+#include "ui/PreparationDialog.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
 
-class Host;
-class LibraryJob;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QTableWidget;
 
 // Tools › Prepare Library…: a library folder and a destination, the forms,
@@ -22,7 +15,7 @@ class QTableWidget;
 // double-click opens it whole. The work is a LibraryJob, so the window keeps
 // answering; Cancel starts no more discs and removes the one being written,
 // keeping those done.
-class PrepareLibraryDialog : public QDialog
+class PrepareLibraryDialog : public PreparationDialog
 {
     Q_OBJECT
 
@@ -37,20 +30,10 @@ public:
 
     // Opens on `library`, with the destination offered beside it.
     PrepareLibraryDialog(Host& host, const QString& library, QWidget* parent = nullptr);
-    ~PrepareLibraryDialog() override;
-
-    bool isRunning() const { return m_job != nullptr; }
-
-protected:
-    void reject() override;
-    // The window it was opened over closing stops the work as Cancel does.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cmdBrowseLibrary_Click();
-    void cmdBrowseDestination_Click();
     void cmdStart_Click();
-    void cmdCancel_Click();
     void chkCheckOnly_Toggled();
     void showDiscs(const QList<LibraryDisc>& discs);
     void showStarted(int index);
@@ -60,10 +43,7 @@ private:
     void finish(const LibrarySummary& summary);
     void setStatus(int row, const QString& text);
     void enableChoices(bool enabled);
-    void stopAndWait();
 
-    Host& m_host;
-    LibraryJob* m_job = nullptr;
     bool m_checkOnly = false;
     QElapsedTimer m_elapsed;
     // The reports of the discs ended, by row, for a double-click; the sheets
@@ -73,15 +53,7 @@ private:
 
     QLineEdit* txtLibrary;
     QPushButton* cmdBrowseLibrary;
-    QLineEdit* txtDestination;
-    QPushButton* cmdBrowseDestination;
     QCheckBox* chkCheckOnly;
-    QCheckBox* chkSingleBin;
-    QCheckBox* chkChd;
     QTableWidget* tblDiscs;
-    QProgressBar* prgProgress;
-    QLabel* lblStatus;
     QLabel* lblSummary;
-    QPushButton* cmdStart;
-    QPushButton* cmdCancel;
 };
