@@ -11,6 +11,7 @@
 // their frame headers are walked, nothing is decoded.
 
 #include "bench/BenchFolder.h"
+#include "bench/RatioReporter.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/audio/AudioLibrary.h"
@@ -24,9 +25,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -227,71 +225,18 @@ void ReadTwentyMp3Files(benchmark::State& state)
 }
 BENCHMARK(ReadTwentyMp3Files)->Unit(benchmark::kMillisecond);
 
-// Prints each check against its yardstick once all have run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            // With repetitions, the median stands for the benchmark.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
-            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            m_seconds[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit,
-                                                     run.GetAdjustedCPUTime() / unit};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        // CPU time beside real time: on a busy machine the wall clock mostly
-        // measures the wait for a core. A program's run counts in real time only.
-        const auto print = [this](const std::string& what, const std::string& against,
-                                  bool withCpu = true) {
-            const auto figure = m_seconds.find(what);
-            const auto yardstick = m_seconds.find(against);
-            if (figure == m_seconds.end() || yardstick == m_seconds.end())
-                return;
-            std::printf("%s %.2f ms against %s %.2f ms: ratio %.2f", what.c_str(),
-                        figure->second.real * 1e3, against.c_str(), yardstick->second.real * 1e3,
-                        figure->second.real / yardstick->second.real);
-            if (withCpu) {
-                std::printf(" (CPU %.2f ms against %.2f ms: %.2f)", figure->second.cpu * 1e3,
-                            yardstick->second.cpu * 1e3,
-                            figure->second.cpu / yardstick->second.cpu);
-            }
-            std::printf("\n");
-        };
-        print("CheckNinetyEightWavTracks", "ComposeNinetyEightWavTracks");
-        print("CheckTwentyMp3Tracks", "ComposeTwentyMp3Tracks");
-        print("CheckTwentyMp3Tracks", "ReadTwentyMp3Files");
-        print("CheckTwentyMp3TracksInTheProgram", "ComposeTwentyMp3TracksInTheProgram", false);
-    }
-
-private:
-    struct Times
-    {
-        double real = 0;
-        double cpu = 0;
-    };
-    std::map<std::string, Times> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     // In-process checks and preparations read audio as pellidor-cue does.
     useAudioLibrary(linkedAudioLibrary());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    // Each check against its yardstick.
+    RatioReporter reporter({
+        {"CheckNinetyEightWavTracks", "ComposeNinetyEightWavTracks", "", true},
+        {"CheckTwentyMp3Tracks", "ComposeTwentyMp3Tracks", "", true},
+        {"CheckTwentyMp3Tracks", "ReadTwentyMp3Files", "", true},
+        {"CheckTwentyMp3TracksInTheProgram", "ComposeTwentyMp3TracksInTheProgram", "", false},
+    });
+    return runBenchmarks(argc, argv, reporter);
 }

@@ -10,6 +10,7 @@
 // the thousand discs cost no disk.
 
 #include "bench/BenchFolder.h"
+#include "bench/RatioReporter.h"
 #include "core/CueSheet.h"
 #include "core/Library.h"
 #include "host/audio/AudioLibrary.h"
@@ -19,10 +20,7 @@
 
 #include <QDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <ftw.h>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -190,69 +188,18 @@ void ListTheLibraryAndItsDestination(benchmark::State& state)
 }
 BENCHMARK(ListTheLibraryAndItsDestination)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
-            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            m_seconds[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit,
-                                                     run.GetAdjustedCPUTime() / unit};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        const auto print = [this](const std::string& what, const std::string& against,
-                                  const char* goal) {
-            const auto figure = m_seconds.find(what);
-            const auto yardstick = m_seconds.find(against);
-            if (figure == m_seconds.end() || yardstick == m_seconds.end())
-                return;
-            std::printf("%s %.1f ms against %s %.1f ms: ratio %.2f (goal %s)\n", what.c_str(),
-                        figure->second.real * 1e3, against.c_str(), yardstick->second.real * 1e3,
-                        figure->second.real / yardstick->second.real, goal);
-        };
-        print("PrepareFourConvertingDiscsTwoJobs", "PrepareFourConvertingDiscsOneJob", "<= 0.60");
-        print("RunOverAFinishedLibrary", "ListTheLibrary", "<= 2");
-        print("RunOverAFinishedLibrary", "ListTheLibraryAndItsDestination", "<= 2");
-        std::printf("load average while measured: %s", loadAverage().c_str());
-    }
-
-private:
-    static std::string loadAverage()
-    {
-        QFile file(QStringLiteral("/proc/loadavg"));
-        if (!file.open(QIODevice::ReadOnly))
-            return "unknown\n";
-        return file.readAll().toStdString();
-    }
-
-    struct Times
-    {
-        double real = 0;
-        double cpu = 0;
-    };
-    std::map<std::string, Times> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     // In-process checks and preparations read audio as pellidor-cue does.
     useAudioLibrary(linkedAudioLibrary());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    RatioReporter reporter(
+        {
+            {"PrepareFourConvertingDiscsTwoJobs", "PrepareFourConvertingDiscsOneJob", "<= 0.60"},
+            {"RunOverAFinishedLibrary", "ListTheLibrary", "<= 2"},
+            {"RunOverAFinishedLibrary", "ListTheLibraryAndItsDestination", "<= 2"},
+        },
+        {1, true});
+    return runBenchmarks(argc, argv, reporter);
 }

@@ -97,10 +97,12 @@ private:
     QString m_drawn;
 };
 
-class PrepareAllObserver : public LibraryObserver
+// Forwards the discs' progress to the bar; a disc stopped by an interrupt
+// has not ended and is left to the summary.
+class ProgressObserver : public LibraryObserver
 {
 public:
-    PrepareAllObserver(const QList<LibraryDisc>& discs, bool bar)
+    ProgressObserver(const QList<LibraryDisc>& discs, bool bar)
         : m_discs(discs), m_progress(discs, bar)
     {}
 
@@ -109,11 +111,33 @@ public:
     {
         m_progress.progressed(index, fraction);
     }
-    void discEnded(int index, const DiscOutcome& outcome) override
+    void discEnded(int index, const DiscOutcome& outcome) final
     {
         if (outcome.status == DiscOutcome::Stopped)
             return;
         m_progress.ended(index);
+        ended(index, outcome);
+    }
+
+    void end() { m_progress.end(); }
+
+protected:
+    virtual void ended(int index, const DiscOutcome& outcome) = 0;
+
+    const QList<LibraryDisc>& m_discs;
+    LibraryProgress m_progress;
+};
+
+class PrepareAllObserver : public ProgressObserver
+{
+public:
+    using ProgressObserver::ProgressObserver;
+
+    const std::map<int, QString>& failures() const { return m_failures; }
+
+private:
+    void ended(int index, const DiscOutcome& outcome) override
+    {
         const LibraryDisc& disc = m_discs[index];
         m_progress.line(
             QStringLiteral("[%1/%2] %3: %4 (%5)")
@@ -124,34 +148,21 @@ public:
             m_failures.emplace(index, outcome.reason);
     }
 
-    void end() { m_progress.end(); }
-    const std::map<int, QString>& failures() const { return m_failures; }
-
-private:
-    const QList<LibraryDisc>& m_discs;
-    LibraryProgress m_progress;
     std::map<int, QString> m_failures;
 };
 
 // Lines in the discs' order whatever order they end in: one waits only for
 // the discs before it still at work.
-class CheckAllObserver : public LibraryObserver
+class CheckAllObserver : public ProgressObserver
 {
 public:
-    CheckAllObserver(const QList<LibraryDisc>& discs, bool bar)
-        : m_discs(discs), m_progress(discs, bar)
-    {}
+    using ProgressObserver::ProgressObserver;
 
-    void discStarted(int index) override { m_progress.started(index); }
-    void discProgressed(int index, double fraction, const QString&) override
+    bool written() const { return m_written; }
+
+private:
+    void ended(int index, const DiscOutcome& outcome) override
     {
-        m_progress.progressed(index, fraction);
-    }
-    void discEnded(int index, const DiscOutcome& outcome) override
-    {
-        if (outcome.status == DiscOutcome::Stopped)
-            return;
-        m_progress.ended(index);
         m_ready.emplace(
             index, QStringLiteral("%1: %2").arg(m_discs[index].relative, outcome.statusText()));
         while (!m_ready.empty() && m_ready.begin()->first == m_next) {
@@ -164,12 +175,6 @@ public:
         }
     }
 
-    void end() { m_progress.end(); }
-    bool written() const { return m_written; }
-
-private:
-    const QList<LibraryDisc>& m_discs;
-    LibraryProgress m_progress;
     std::map<int, QString> m_ready;
     int m_next = 0;
     bool m_written = true;

@@ -1,10 +1,8 @@
 #include "tests/support/CaseName.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestAudio.h"
 #include "tests/support/TestLibrary.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,24 +29,6 @@ CueRun runCue(const QStringList& arguments)
         return {};
     }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-// Every path below `folder`, files and folders, with what a temporary folder
-// would be named: a half disc shows here.
-QStringList tree(const QString& folder)
-{
-    QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(QDir(folder).relativeFilePath(it.next()));
-    paths.sort();
-    return paths;
-}
-
-QStringList partials(const QString& folder)
-{
-    return tree(folder).filter(QStringLiteral(".partial-"));
 }
 
 // One library, checked and prepared once; every test judges the runs.
@@ -201,16 +181,7 @@ TEST_F(LibraryCli, LibraryIsOnlyRead)
 TEST(LibraryCliStop, InterruptLeavesNoHalfDiscAndTheNextRunCompletes)
 {
     TempFolder folder;
-    const QByteArray iso(320 * 2048, 'd');
-    for (const char* game : {"A Short", "B Long", "C Short"}) {
-        folder.write(QStringLiteral("library/%1/game.iso").arg(game), iso);
-        writeAudio(folder, QStringLiteral("library/%1/02 a.wav").arg(game),
-                   {TestAudio::WavPcm16, 48000, 1, 4 * 48000});
-    }
-    // Minutes to resample: long enough to be stopped in the middle. Its
-    // samples are a hole in the file, so it costs no disk.
-    writeAudio(folder, "library/B Long/03 long.wav",
-               {TestAudio::WavPcm16, 48000, 1, 5 * 60 * 48000, true});
+    writeStoppableLibrary(folder, "library", 5);
     const auto library = folder.contents();
 
     QProcess process;

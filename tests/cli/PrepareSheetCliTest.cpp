@@ -1,7 +1,7 @@
+#include "tests/support/FolderEntries.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,11 +24,6 @@ CueRun runCue(const QStringList& arguments)
         return {};
     }
     return {process.exitCode(), process.readAllStandardError()};
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // A sheet in place of the folder: its disc, in either form, with the folder

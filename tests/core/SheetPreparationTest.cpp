@@ -2,6 +2,7 @@
 #include "core/SheetReader.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
@@ -17,11 +18,6 @@
 #include <random>
 
 namespace {
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
 
 PrepareOptions singleBin()
 {

@@ -3,6 +3,7 @@
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
 
 #include <QFile>
 
@@ -54,4 +55,16 @@ QStringList writeTestLibrary(TempFolder& folder, const QString& name)
             "Sets/Saga/Saga (Disc 2 of 2).cue",
             "Two Disc Game (Disc 1)",
             "Two Disc Game (Disc 2)"};
+}
+
+void writeStoppableLibrary(TempFolder& folder, const QString& name, int longMinutes)
+{
+    const QString root = name + QLatin1Char('/');
+    const QByteArray iso(320 * 2048, 'd');
+    for (const char* game : {"A Short", "B Long", "C Short"}) {
+        folder.write(root + game + "/game.iso", iso);
+        writeAudio(folder, root + game + "/02 a.wav", {TestAudio::WavPcm16, 48000, 1, 4 * 48000});
+    }
+    writeAudio(folder, root + "B Long/03 long.wav",
+               {TestAudio::WavPcm16, 48000, 1, longMinutes * 60 * 48000, true});
 }

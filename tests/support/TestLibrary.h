@@ -16,3 +16,9 @@ class TempFolder;
 //   Two Disc Game (Disc 2)  the same
 // Returns the discs' paths in the library, in the order they are found.
 QStringList writeTestLibrary(TempFolder& folder, const QString& name);
+
+// Three discs under `name` in `folder`, "A Short", "B Long" and "C Short":
+// an image and four seconds of 48 kHz WAV each, and after B Long's a track of
+// `longMinutes` to resample, long enough to stop a run in its middle. Its
+// samples are a hole in the file, so it costs no disk.
+void writeStoppableLibrary(TempFolder& folder, const QString& name, int longMinutes);

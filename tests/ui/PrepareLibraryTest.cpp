@@ -1,6 +1,6 @@
+#include "tests/support/FolderEntries.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestLibrary.h"
 #include "ui/FolderList.h"
@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,14 +200,7 @@ TEST_F(PrepareLibraryWindow, CheckOnlyFillsTheTableWithReportsAndOpensOne)
 TEST_F(PrepareLibraryWindow, CancelKeepsWhatIsDoneAndLeavesNothingHalf)
 {
     TempFolder folder;
-    const QByteArray iso(320 * 2048, 'd');
-    for (const char* game : {"A Short", "B Long", "C Short"}) {
-        folder.write(QStringLiteral("library/%1/game.iso").arg(game), iso);
-        writeAudio(folder, QStringLiteral("library/%1/02 a.wav").arg(game),
-                   {TestAudio::WavPcm16, 48000, 1, 4 * 48000});
-    }
-    writeAudio(folder, "library/B Long/03 long.wav",
-               {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
+    writeStoppableLibrary(folder, "library", 30);
     open(folder.path("library"));
     child<QLineEdit>(*dialog, "txtDestination")->setText(folder.path("out"));
     QTest::mouseClick(child<QPushButton>(*dialog, "cmdStart"), Qt::LeftButton);
@@ -236,10 +228,8 @@ TEST_F(PrepareLibraryWindow, CancelKeepsWhatIsDoneAndLeavesNothingHalf)
     EXPECT_TRUE(summary().contains("Cancelled")) << summary().toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder.path("out/A Short/game.cue")));
     EXPECT_FALSE(QFileInfo::exists(folder.path("out/B Long")));
-    QDirIterator it(folder.path("out"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        EXPECT_FALSE(it.next().contains(".partial-"));
+    EXPECT_TRUE(partials(folder.path("out")).isEmpty())
+        << partials(folder.path("out")).join(' ').toStdString();
 }
 
 } // namespace
