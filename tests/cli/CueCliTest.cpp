@@ -1,4 +1,5 @@
 #include "host/PellidorVersion.h"
+#include "tests/cli/CueRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
@@ -18,27 +19,7 @@
 
 namespace {
 
-struct CueRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Runs pellidor-cue; `standardOutput` names a file its output goes to instead.
-CueRun runCue(const QStringList& arguments, const QString& standardOutput = {})
-{
-    QProcess process;
-    if (!standardOutput.isEmpty())
-        process.setStandardOutputFile(standardOutput);
-    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
 class CueCli : public ::testing::Test
 {
 protected:
@@ -180,14 +161,14 @@ TEST_F(CueCli, StandardOutputThatCannotBeWrittenFails)
          {QStringList{folder.path("game")}, QStringList{"--check", folder.path("game")},
           QStringList{"--help"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const CueRun run = runCue(arguments, QStringLiteral("/dev/full"));
+        const CueRun run = runCue(arguments, {QStringLiteral("/dev/full"), std::nullopt});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err,
                   "pellidor-cue: cannot write to standard output: No space left on device\n");
     }
     // Nor saved beside a sheet that could not be shown.
-    const CueRun run =
-        runCue({"-o", folder.path("out.cue"), folder.path("game")}, QStringLiteral("/dev/full"));
+    const CueRun run = runCue({"-o", folder.path("out.cue"), folder.path("game")},
+                              {QStringLiteral("/dev/full"), std::nullopt});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(folder.path("out.cue")));
 }

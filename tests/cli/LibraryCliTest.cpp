@@ -1,3 +1,4 @@
+#include "tests/cli/CueRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
@@ -12,24 +13,6 @@
 #include <signal.h>
 
 namespace {
-
-struct CueRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CueRun runCue(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 // One library, checked and prepared once; every test judges the runs.
 class LibraryCli : public ::testing::Test

@@ -1,7 +1,9 @@
 #include "host/audio/Mp3Length.h"
+#include "tests/cli/CueRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/FixtureTool.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 
@@ -19,26 +21,6 @@
 
 namespace {
 
-struct CueRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CueRun runCue(const QStringList& arguments,
-              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
 constexpr qint64 IsoSectors = 320;
 
 // One image and every kind of track the burning programs refuse.
@@ -55,11 +37,6 @@ void writeGame(TempFolder& folder, const QString& name)
 }
 
 const QStringList WavNames{"02 mono 48k.wav", "03 deep.wav", "04 wide.wav", "05 song.wav"};
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
 
 // Starts preparing the folder "game" as "new" and waits (30 s at most) until
 // it works on the third of three tracks; what it said on standard error so far.
@@ -343,7 +320,7 @@ TEST_F(PrepareCliSafety, MissingChdmanIsSaidBeforeAnythingIsWritten)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PATH", folder.makeFolder("empty"));
     const CueRun run =
-        runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"}, environment);
+        runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"}, {{}, environment});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.startsWith("Chdman Not Found: Error: chdman was not found"))
         << run.err.toStdString();
@@ -635,7 +612,7 @@ TEST_F(PrepareCliSafety, ChdmanThatWritesNothingIsAFailure)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PATH", folder.path("tools") + ":" + environment.value("PATH"));
     const CueRun run =
-        runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"}, environment);
+        runCue({"--prepare", folder.path("new"), folder.path("game"), "--chd"}, {{}, environment});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("chdman createcd ended without writing game.chd"))
         << run.err.toStdString();

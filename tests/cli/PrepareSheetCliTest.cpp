@@ -1,3 +1,4 @@
+#include "tests/cli/CueRun.h"
 #include "tests/support/FolderEntries.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
@@ -8,23 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CueRun
-{
-    int exitCode = -1;
-    QByteArray err;
-};
-
-CueRun runCue(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardError()};
-}
 
 // A sheet in place of the folder: its disc, in either form, with the folder
 // form's words, exit codes and safety.

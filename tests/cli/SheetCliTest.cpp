@@ -1,3 +1,4 @@
+#include "tests/cli/CueRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
@@ -9,24 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct SheetRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-SheetRun runCue(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PELLIDOR_CUE), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "pellidor-cue did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 // The SHA-1 chdman gives the disc a sheet describes: every byte of every
 // track and the table of contents. Empty when chdman is missing.
@@ -56,7 +39,7 @@ TEST(SheetCheckCli, ExitsByWhatItFinds)
 {
     TempFolder folder;
     const SheetSet set = writePerTrackSet(folder);
-    SheetRun run = runCue({"--check", folder.path(set.sheetName)});
+    CueRun run = runCue({"--check", folder.path(set.sheetName)});
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.startsWith("Disc check of " + folder.path(set.sheetName).toUtf8()));
     EXPECT_TRUE(run.out.contains("\nNo problems found.\n")) << run.out.toStdString();
@@ -146,13 +129,13 @@ TEST_P(SheetRepairCli, MendsAndChecksClean)
     const QByteArray sound = chdSha1(folder.path(set.sheetName), folder.path("sound.chd"));
     folder.write(set.sheetName, mendable.change(set.sheet, folder));
 
-    const SheetRun run = runCue({"--repair", folder.path(set.sheetName)});
+    const CueRun run = runCue({"--repair", folder.path(set.sheetName)});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const QString& mend : mendable.mends)
         EXPECT_TRUE(run.err.contains(mend.toUtf8() + "\n")) << mend.toStdString() << " in\n"
                                                             << run.err.toStdString();
     const QString mended = folder.write("mended.cue", run.out);
-    const SheetRun check = runCue({"--check", mended});
+    const CueRun check = runCue({"--check", mended});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
     if (sound.isEmpty())
         GTEST_SKIP() << "chdman is not installed (package mame-tools): no SHA-1 judge";
@@ -168,7 +151,7 @@ TEST(SheetRepairCliProblems, ThatRemainAreNamedAndIndexesStay)
     folder.write(set.sheetName, QByteArray(set.sheet)
                                     .replace("INDEX 01 00:10:00", "index 01 00:20:00")
                                     .replace("\"game.bin\"", "\"GAME.bin\""));
-    const SheetRun run = runCue({"--repair", folder.path(set.sheetName)});
+    const CueRun run = runCue({"--repair", folder.path(set.sheetName)});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.contains("    INDEX 01 00:20:00\r\n")) << run.out.toStdString();
     EXPECT_TRUE(run.out.startsWith("FILE \"game.bin\" BINARY\r\n")) << run.out.toStdString();
@@ -187,7 +170,7 @@ TEST(SheetRepairCliOutput, GoesToTheSheetOrAFileNeverAListedOne)
     const QString sheet = folder.path(set.sheetName);
 
     const QByteArray track = readWhole(folder.path("Track02.wav"));
-    SheetRun run = runCue({"--repair", sheet, "-o", folder.path("Track02.wav")});
+    CueRun run = runCue({"--repair", sheet, "-o", folder.path("Track02.wav")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("which the sheet lists; it stays as it is"))
         << run.err.toStdString();

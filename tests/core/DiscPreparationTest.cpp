@@ -3,6 +3,7 @@
 #include "core/CueSheet.h"
 #include "core/TrackList.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
@@ -17,11 +18,6 @@
 namespace {
 
 const TestAudio FourSeconds{TestAudio::WavPcm16, 44100, 2, 4 * 44100};
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
 
 QStringList scannedOrder(const QString& folder, TestHost& host)
 {

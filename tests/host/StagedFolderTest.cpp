@@ -1,6 +1,7 @@
 #include "host/files/StagedFolder.h"
 
 #include "tests/support/FixtureTool.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,6 @@
 #endif
 
 namespace {
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
 
 // A process id that no process has now: one that has ended.
 qint64 endedProcessId()

@@ -1,3 +1,4 @@
+#include "tests/support/FolderEntries.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
@@ -30,11 +31,6 @@ template <typename Widget> Widget* child(const QWidget& parent, const char* name
     auto* widget = parent.findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 class PrepareDiscWindow : public ::testing::Test
