@@ -73,6 +73,27 @@ protected:
         return ticks;
     }
     QTableWidget& table() { return *child<QTableWidget>(*dialog, "tblDiscs"); }
+    // The dialog a double-click on `row` shows; no name when none shows.
+    struct ShownReport
+    {
+        QString name;
+        int problemLists = 0;
+    };
+    ShownReport openReport(int row)
+    {
+        ShownReport shown;
+        ModalAnswer answer([&](QWidget& report) {
+            shown.name = report.objectName();
+            shown.problemLists =
+                static_cast<int>(report.findChildren<QWidget*>("problemList").size());
+            report.close();
+        });
+        const QRect cell = table().visualRect(table().model()->index(row, 0));
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_TRUE(answer.answered());
+        return shown;
+    }
     QString summary() { return child<QLabel>(*dialog, "lblSummary")->text(); }
 
     static std::unique_ptr<TempFolder> s_folder;
@@ -151,16 +172,7 @@ TEST_F(PrepareLibraryWindow, PreparesTheLibraryThenFindsItDoneEarlier)
     EXPECT_TRUE(host.notices.isEmpty());
     // Done earlier from the record of its check, it still tells its length and report.
     EXPECT_EQ(table().item(0, PrepareLibraryDialog::LengthColumn)->text(), length);
-    QString shown;
-    ModalAnswer answer([&](QWidget& report) {
-        shown = report.objectName();
-        report.close();
-    });
-    const QRect cell = table().visualRect(table().model()->index(0, 0));
-    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_TRUE(answer.answered());
-    EXPECT_EQ(shown, "DiscReportDialog");
+    EXPECT_EQ(openReport(0).name, "DiscReportDialog");
 }
 
 TEST_F(PrepareLibraryWindow, CheckOnlyFillsTheTableWithReportsAndOpensOne)
@@ -182,19 +194,9 @@ TEST_F(PrepareLibraryWindow, CheckOnlyFillsTheTableWithReportsAndOpensOne)
     EXPECT_EQ(summary(), "8 discs: 6 sound, 2 with problems, 0 unreadable.");
     EXPECT_EQ(s_folder->contents(), before);
 
-    QString shown;
-    int problems = 0;
-    ModalAnswer answer([&](QWidget& report) {
-        shown = report.objectName();
-        problems = static_cast<int>(report.findChildren<QWidget*>("problemList").size());
-        report.close();
-    });
-    const QRect cell = table().visualRect(table().model()->index(2, 0));
-    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_TRUE(answer.answered());
-    EXPECT_EQ(shown, "DiscReportDialog");
-    EXPECT_EQ(problems, 1);
+    const ShownReport shown = openReport(2);
+    EXPECT_EQ(shown.name, "DiscReportDialog");
+    EXPECT_EQ(shown.problemLists, 1);
 }
 
 TEST_F(PrepareLibraryWindow, CancelKeepsWhatIsDoneAndLeavesNothingHalf)
