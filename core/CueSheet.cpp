@@ -145,10 +145,18 @@ FolderComposition composeFolder(const QString& folder, const HostServices& host)
 
 QStringList listedFiles(const TrackList& tracks, const QString& folder)
 {
-    QStringList listed{joinPath(folder, tracks.DataImageName)};
-    for (int k = 0; k < tracks.AudioTotal; ++k)
-        listed.append(joinPath(folder, tracks.AudioNames[k]));
+    QStringList listed;
+    for (const QString& name : listedNames(tracks))
+        listed.append(joinPath(folder, name));
     return listed;
+}
+
+QStringList listedNames(const TrackList& tracks)
+{
+    QStringList names{tracks.DataImageName};
+    for (int k = 0; k < tracks.AudioTotal; ++k)
+        names.append(tracks.AudioNames[k]);
+    return names;
 }
 
 QString listedFileAt(const QString& path, const QStringList& listed, const HostServices& host)

@@ -72,6 +72,9 @@ bool holdsSheetOrBin(const QString& folder, const HostServices& host);
 // the audio tracks.
 QStringList listedFiles(const TrackList& tracks, const QString& folder);
 
+// The same files by the names the sheet writes, without a folder.
+QStringList listedNames(const TrackList& tracks);
+
 // The one of `listed` that `path` names however it is reached (another
 // spelling, a symbolic or a hard link); empty when none. Saving a sheet there
 // would replace that file whole.

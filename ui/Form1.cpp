@@ -363,6 +363,7 @@ void Form1::Command2_Click()
     m_sheet = composed->sheet;
     const QString folder = currentFolder();
     m_sheetFiles = listedFiles(composed->tracks, folder);
+    m_sheetNames = listedNames(composed->tracks);
     showOpenSheet({});
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
@@ -390,9 +391,10 @@ void Form1::Command1_Click()
                           NoticeWarning, QStringLiteral("Same File"));
         return;
     }
-    // The sheet names its files without a folder: saved elsewhere it names nothing.
+    // The sheet names its files from its own folder: saved where those names
+    // lead nowhere, it names nothing.
     const QString target = QFileInfo(CommonDialog1.FileName).absolutePath();
-    if (!holdsFiles(QDir::toNativeSeparators(target), m_sheetFiles)) {
+    if (!holdsFiles(QDir::toNativeSeparators(target), m_sheetNames)) {
         const Question question{
             QStringLiteral("The sheet names files that are not in %1. Save it there anyway?")
                 .arg(QDir::toNativeSeparators(target)),
@@ -411,10 +413,10 @@ void Form1::Command1_Click()
         listCurrentFolder();
 }
 
-bool Form1::holdsFiles(const QString& folder, const QStringList& files) const
+bool Form1::holdsFiles(const QString& folder, const QStringList& names) const
 {
-    return std::all_of(files.begin(), files.end(), [&](const QString& file) {
-        return m_host.exists(joinPath(folder, QFileInfo(file).fileName()));
+    return std::all_of(names.begin(), names.end(), [&](const QString& name) {
+        return m_host.exists(sheetFilePath(folder, name));
     });
 }
 
@@ -454,6 +456,7 @@ bool Form1::openSheet(const QString& path)
     }
     m_sheet = opened->text;
     m_sheetFiles = opened->listedFiles;
+    m_sheetNames = opened->listedNames;
     showOpenSheet(opened->path);
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));

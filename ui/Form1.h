@@ -82,8 +82,9 @@ private:
     void listCurrentFolder();
     void showContents(const QString& folder, const FolderContents& contents);
     void fitToScreen();
-    // Whether `folder` holds a file of each of these names.
-    bool holdsFiles(const QString& folder, const QStringList& files) const;
+    // Whether each of these names, as a sheet writes them, leads from
+    // `folder` to a file.
+    bool holdsFiles(const QString& folder, const QStringList& names) const;
 
     Host& m_host;
     CommonDialog CommonDialog1;
@@ -91,6 +92,9 @@ private:
     QString m_sheet;
     // The files that sheet lists, by path; Save Cue never replaces one of them.
     QStringList m_sheetFiles;
+    // The same files by the names the sheet writes; where it is saved they
+    // must lead to them.
+    QStringList m_sheetNames;
     QString m_sheetPath; // the sheet opened from its file, if any
     // The folder last shown on each volume, as a drive keeps its current folder.
     QHash<QString, QString> m_driveFolders;

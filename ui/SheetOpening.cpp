@@ -52,12 +52,6 @@ Notice unreadable(const QString& path, QString reason)
             NoticeWarning, QStringLiteral("Cue Sheet Not Read")};
 }
 
-QString joinNative(const QString& folder, const QString& name)
-{
-    return QDir::toNativeSeparators(QDir(QDir::fromNativeSeparators(folder))
-                                        .absoluteFilePath(QDir::fromNativeSeparators(name)));
-}
-
 } // namespace
 
 Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host)
@@ -84,17 +78,32 @@ Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host
     for (const QString& line : lines)
         opened.text += line + QStringLiteral("\r\n");
     opened.listedFiles = sheetListedFiles(reading.sheet, QFileInfo(native).absolutePath());
+    opened.listedNames = sheetListedNames(reading.sheet);
     return opened;
 }
 
 QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder)
 {
     QStringList listed;
+    for (const QString& name : sheetListedNames(sheet))
+        listed.append(sheetFilePath(folder, name));
+    return listed;
+}
+
+QStringList sheetListedNames(const DiscSheet& sheet)
+{
+    QStringList names;
     for (const SheetFile& file : sheet.files) {
         if (!file.name.isEmpty())
-            listed.append(joinNative(folder, file.name));
+            names.append(file.name);
     }
-    return listed;
+    return names;
+}
+
+QString sheetFilePath(const QString& folder, const QString& name)
+{
+    return QDir::toNativeSeparators(QDir(QDir::fromNativeSeparators(folder))
+                                        .absoluteFilePath(QDir::fromNativeSeparators(name)));
 }
 
 bool isSheetPath(const QString& path)
@@ -128,7 +137,7 @@ QString offerFolderSheet(const QString& folder, Host& host)
                                        "Check Disc and Prepare Disc then work on that sheet.")
                             .arg(sheets.constFirst());
         question.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
-        return host.ask(question) == 0 ? joinNative(folder, sheets.constFirst()) : QString();
+        return host.ask(question) == 0 ? sheetFilePath(folder, sheets.constFirst()) : QString();
     }
     if (sheets.size() > 1) {
         question.text = QStringLiteral("This folder holds %1 cue sheets. Choose the one to open?")

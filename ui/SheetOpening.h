@@ -19,6 +19,9 @@ struct OpenedSheet
     // The files its FILE lines name, as paths beside it; Save Cue never
     // replaces one of them.
     QStringList listedFiles;
+    // The same files' names as those lines write them: where the sheet is
+    // saved, they must lead to its files.
+    QStringList listedNames;
 };
 
 // Reads the sheet at `path`. A sheet that is missing, not a regular file,
@@ -29,6 +32,13 @@ Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host
 // The files `sheet` names, as paths in `folder` (a name with its own folder
 // keeps it).
 QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder);
+
+// The names of those files as the sheet writes them.
+QStringList sheetListedNames(const DiscSheet& sheet);
+
+// The native path a name a sheet writes leads to from `folder`: relative
+// names start there, an absolute name stays as it is.
+QString sheetFilePath(const QString& folder, const QString& name);
 
 // Whether `path` names a cue sheet (ends in .cue, in any letter case).
 bool isSheetPath(const QString& path);

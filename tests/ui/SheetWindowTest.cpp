@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -266,6 +267,81 @@ TEST_F(SheetWindow, SaveCueCopiesTheOpenSheetButNeverOverItsFiles)
     clickOn(childOf<QPushButton>(form.get(), "Command1"));
     EXPECT_EQ(readWhole(folder.path("set/copy.cue")), SoundSheet + "\r\n");
 }
+
+// Save Cue asks first only where the names the sheet writes, taken from the
+// folder it is saved in, lead to no file: a name may have its own subfolder,
+// climb out with "..", or be absolute.
+struct SaveWhereCase
+{
+    const char* name;
+    const char* sheet;  // the sheet opened, in the test folder
+    const char* target; // where Save Cue saves it
+    bool asked;
+};
+
+class SheetSaveWhere : public SheetWindow, public ::testing::WithParamInterface<SaveWhereCase>
+{
+};
+
+TEST_P(SheetSaveWhere, AsksOnlyWhereItsNamesLeadNowhere)
+{
+    const SaveWhereCase& c = GetParam();
+    // The set keeps its first track in a subfolder; "flat" holds files of
+    // the same bare names, "copy" the same layout as the set.
+    for (const char* name :
+         {"set/tracks/Game (Track 1).bin", "set/Game (Track 2).bin", "flat/Game (Track 1).bin",
+          "flat/Game (Track 2).bin", "copy/tracks/Game (Track 1).bin", "copy/Game (Track 2).bin"})
+        folder.write(QString::fromLatin1(name), "bytes");
+    folder.makeFolder("set/beside");
+    const auto sheetOf = [](const QString& first, const QString& second) {
+        return QStringLiteral("FILE \"%1\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                              "    INDEX 01 00:00:00\r\n"
+                              "FILE \"%2\" BINARY\r\n  TRACK 02 AUDIO\r\n"
+                              "    INDEX 01 00:00:00\r\n")
+            .arg(first, second)
+            .toUtf8();
+    };
+    folder.write("set/Game.cue", sheetOf(QStringLiteral("tracks/Game (Track 1).bin"),
+                                         QStringLiteral("Game (Track 2).bin")));
+    folder.write("set/cue/Up.cue", sheetOf(QStringLiteral("../tracks/Game (Track 1).bin"),
+                                           QStringLiteral("../Game (Track 2).bin")));
+    folder.write("set/Absolute.cue", sheetOf(folder.path("set/tracks/Game (Track 1).bin"),
+                                             folder.path("set/Game (Track 2).bin")));
+    const QString sheet = folder.path(QString::fromLatin1(c.sheet));
+    const QByteArray bytes = readWhole(sheet);
+    openThroughMenu(sheet);
+    ASSERT_EQ(form->openSheetPath(), sheet);
+
+    const QString target = folder.path(QString::fromLatin1(c.target));
+    host.answerFileDialog(target);
+    if (c.asked)
+        host.questionAnswers.push_back(QStringLiteral("No"));
+    clickOn(childOf<QPushButton>(form.get(), "Command1"));
+
+    if (c.asked) {
+        ASSERT_EQ(host.questions.size(), 1);
+        EXPECT_EQ(host.questions[0].text,
+                  QStringLiteral("The sheet names files that are not in %1. Save it there anyway?")
+                      .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+        EXPECT_FALSE(QFile::exists(target));
+    } else {
+        EXPECT_TRUE(host.questions.isEmpty());
+        EXPECT_EQ(readWhole(target), bytes + "\r\n");
+    }
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+const SaveWhereCase SaveWhereCases[] = {
+    {"SubfolderNameIntoItsOwnFolder", "set/Game.cue", "set/copy.cue", false},
+    {"SubfolderNameWhereOnlyTheBareNamesAre", "set/Game.cue", "flat/Game.cue", true},
+    {"SubfolderNameIntoTheSameLayout", "set/Game.cue", "copy/Game.cue", false},
+    {"UpNameIntoItsOwnFolder", "set/cue/Up.cue", "set/cue/copy.cue", false},
+    {"UpNameIntoAFolderBesideIt", "set/cue/Up.cue", "set/beside/Up.cue", false},
+    {"UpNameWhereOnlyTheBareNamesAre", "set/cue/Up.cue", "flat/Up.cue", true},
+    {"AbsoluteNameAnywhere", "set/Absolute.cue", "elsewhere/Game.cue", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, SheetSaveWhere, ::testing::ValuesIn(SaveWhereCases), CaseName());
 
 TEST_F(SheetWindow, CheckDiscChecksTheOpenSheet)
 {
