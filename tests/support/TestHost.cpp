@@ -16,8 +16,11 @@ int TestHost::ShowNotice(const QString& text, int style, const QString& title)
 int TestHost::ask(const Question& question)
 {
     questions.append(question);
-    if (questionAnswers.empty())
-        return 0;
+    if (questionAnswers.empty()) {
+        ADD_FAILURE() << "a question was asked that the test did not expect: "
+                      << question.text.toStdString();
+        return static_cast<int>(question.buttons.size()) - 1;
+    }
     const QString answer = questionAnswers.front();
     questionAnswers.pop_front();
     const qsizetype index = question.buttons.indexOf(answer);

@@ -11,10 +11,11 @@
 #include <memory>
 #include <optional>
 
-// The real file services with the two modal dialogs answered by the test:
-// every notice and file dialog request is logged, file dialogs take their
-// answers from a queue the test fills beforehand. The logs and the answers are
-// for the user-interface thread only; the file services stay safe on a worker.
+// The real file services with the modal answers given by the test: every
+// notice, question and file dialog request is logged; questions and file
+// dialogs take their answers from queues the test fills beforehand, and one
+// the test did not expect fails it. The logs and the answers are for the
+// user-interface thread only; the file services stay safe on a worker.
 class TestHost : public SystemHost
 {
 public:
@@ -23,8 +24,9 @@ public:
     int ShowNotice(const QString& text, int style, const QString& title) override;
     FileDialogResult showFileDialog(const FileDialogRequest& request) override;
     // Logs the question and answers with the next of questionAnswers: a
-    // button's caption. Without one queued, the first button (a user who
-    // goes ahead).
+    // button's caption. A question the test queued no answer for fails the
+    // test and is answered with its way out, the last button (as closing the
+    // box answers it).
     int ask(const Question& question) override;
 
     // Volumes and folder access come from the system unless the test sets them.

@@ -387,10 +387,13 @@ protected:
         QTest::mouseClick(child<QPushButton>(*form, button), Qt::LeftButton);
     }
     QString shownSheet() { return child<QPlainTextEdit>(*form, "Text1")->toPlainText(); }
+    // Saves the sheet shown into the test folder, away from its files: the
+    // user goes ahead when asked.
     QByteArray save(const char* name)
     {
         const QString target = folder.path(QString::fromLatin1(name));
         host.answerFileDialog(target);
+        host.questionAnswers.push_back(QStringLiteral("Yes"));
         click("Command1");
         return readWhole(target);
     }

@@ -233,6 +233,7 @@ TEST_F(Form1Test, SaveWritesTheComposedBytesPlusLineEnd)
     const QString target = folder.path("out/disc");
     folder.makeFolder("out");
     host.answerFileDialog(target);
+    host.questionAnswers.push_back(QStringLiteral("Yes")); // away from its files
     click("Command1");
 
     EXPECT_EQ(readWhole(target), WorkedExampleSheet + "\r\n"); // no extension added
@@ -261,6 +262,7 @@ TEST_F(Form1Test, SaveAfterFailedGenerateSavesTheSheetStillShown)
     click("Command2");
     const QString target = folder.path("kept.cue");
     host.answerFileDialog(target);
+    host.questionAnswers.push_back(QStringLiteral("Yes")); // away from its files
     click("Command1");
     EXPECT_EQ(readWhole(target), WorkedExampleSheet + "\r\n");
 }
@@ -281,6 +283,7 @@ TEST_F(Form1Test, UnwritableTargetWarnsAndKeepsTheSheet)
     click("Command2");
     const QString target = folder.path("vanished/disc.cue");
     host.answerFileDialog(target);
+    host.questionAnswers.push_back(QStringLiteral("Yes")); // away from its files
     click("Command1");
 
     ASSERT_EQ(host.notices.size(), 1);
@@ -292,6 +295,7 @@ TEST_F(Form1Test, UnwritableTargetWarnsAndKeepsTheSheet)
     // The sheet is still there to save elsewhere.
     const QString second = folder.path("disc.cue");
     host.answerFileDialog(second);
+    host.questionAnswers.push_back(QStringLiteral("Yes"));
     click("Command1");
     EXPECT_EQ(readWhole(second), WorkedExampleSheet + "\r\n");
 }
@@ -344,6 +348,7 @@ TEST_P(Form1SaveOverListed, IsRefusedAndLeavesTheFile)
 
     const QString elsewhere = folder.path("disc.cue");
     host.answerFileDialog(elsewhere);
+    host.questionAnswers.push_back(QStringLiteral("Yes")); // away from its files
     click("Command1");
     EXPECT_EQ(readWhole(elsewhere), WorkedExampleSheet + "\r\n");
 }

@@ -130,6 +130,7 @@ TEST_F(PrepareDiscWindow, PreparesAndShowsTheReportOfTheResult)
             report.close();
         },
         std::chrono::seconds(60));
+    host.questionAnswers.push_back("Open"); // the prepared folder, in the window
     prepare();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 60000));
     EXPECT_EQ(shown, "DiscReportDialog");

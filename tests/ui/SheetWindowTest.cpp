@@ -401,6 +401,7 @@ TEST_F(SheetWindow, PrepareDiscPreparesTheOpenSheet)
         }
     });
     closeReport.start(5);
+    host.questionAnswers.push_back(QStringLiteral("Open")); // the prepared folder
     trigger("mnuPrepareDisc");
     EXPECT_FALSE(answer.timedOut());
     ASSERT_TRUE(answer.answered());
