@@ -2,6 +2,7 @@
 
 #include "core/CheckWording.h"
 #include "core/CueSheet.h"
+#include "core/SheetFiles.h"
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
 
@@ -256,12 +257,15 @@ private:
                     .arg(file.name));
             return;
         }
-        QString path = joinPath(m_folder, file.name);
+        QString path = sheetFilePath(m_folder, file.name, m_host);
         Result<qint64> length = m_host.fileLength(path);
         if (!length) {
             if (m_host.exists(path)) {
                 add(DiscReport::Error, firstTrack, file.line,
                     QStringLiteral("%1 cannot be read.").arg(file.name));
+            } else if (QDir::isAbsolutePath(QDir::fromNativeSeparators(file.name))) {
+                add(DiscReport::Error, firstTrack, file.line,
+                    QStringLiteral("%1 does not exist.").arg(file.name));
             } else {
                 const QString match = caseOnlyMatch(m_folder, file.name, m_host);
                 add(DiscReport::Error, firstTrack, file.line,

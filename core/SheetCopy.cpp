@@ -2,6 +2,7 @@
 
 #include "core/PreparationParts.h"
 #include "core/SheetCheck.h"
+#include "core/SheetFiles.h"
 #include "host/HostServices.h"
 #include "host/audio/Mp3Length.h"
 #include "host/audio/WavHeader.h"
@@ -137,11 +138,7 @@ CopySource findSource(const DiscSheet& sheet, int f, const QString& folder,
     const SheetFile& file = sheet.files[f];
     CopySource source;
     source.file = f;
-    QString name = file.name;
-    // Sheets made on Windows may name a file in a subfolder with backslashes.
-    if (QDir::separator() == QLatin1Char('/') && !host.exists(joinPath(folder, name)))
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    source.path = QDir::isAbsolutePath(name) ? name : joinPath(folder, name);
+    source.path = sheetFilePath(folder, file.name, host);
     const Result<qint64> length = host.fileLength(source.path);
     if (!length) {
         fail(QStringLiteral("%1%2 cannot be read (%3)")

@@ -1,6 +1,7 @@
 #include "ui/Form1.h"
 
 #include "core/CueSheet.h"
+#include "core/SheetFiles.h"
 #include "forms/Artwork.h"
 #include "forms/FormGeometry.h"
 #include "forms/PictureBox.h"
@@ -416,7 +417,7 @@ void Form1::Command1_Click()
 bool Form1::holdsFiles(const QString& folder, const QStringList& names) const
 {
     return std::all_of(names.begin(), names.end(), [&](const QString& name) {
-        return m_host.exists(sheetFilePath(folder, name));
+        return m_host.exists(sheetFilePath(folder, name, m_host));
     });
 }
 

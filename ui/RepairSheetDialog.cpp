@@ -57,7 +57,7 @@ RepairSheetDialog::RepairSheetDialog(Host& host, const QString& sheetPath,
     setWindowTitle(QStringLiteral("Repair Cue Sheet"));
 
     const QString folder = QFileInfo(m_sheetPath).absolutePath();
-    m_listed = sheetListedFiles(readSheet(sheetFileBytes(m_text)).sheet, folder);
+    m_listed = sheetListedFiles(readSheet(sheetFileBytes(m_text)).sheet, folder, host);
     if (const Noticed<OpenedSheet> original = openSheetFile(m_sheetPath, host); original) {
         for (const QString& file : original->listedFiles) {
             if (!m_listed.contains(file))

@@ -1,7 +1,9 @@
 #include "ui/SheetOpening.h"
 
+#include "core/SheetFiles.h"
 #include "core/SheetReader.h"
 #include "host/Host.h"
+#include "host/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,16 +79,17 @@ Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host
     opened.path = native;
     for (const QString& line : lines)
         opened.text += line + QStringLiteral("\r\n");
-    opened.listedFiles = sheetListedFiles(reading.sheet, QFileInfo(native).absolutePath());
+    opened.listedFiles = sheetListedFiles(reading.sheet, QFileInfo(native).absolutePath(), host);
     opened.listedNames = sheetListedNames(reading.sheet);
     return opened;
 }
 
-QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder)
+QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
+                             const HostServices& host)
 {
     QStringList listed;
     for (const QString& name : sheetListedNames(sheet))
-        listed.append(sheetFilePath(folder, name));
+        listed.append(sheetFilePath(folder, name, host));
     return listed;
 }
 
@@ -98,12 +101,6 @@ QStringList sheetListedNames(const DiscSheet& sheet)
             names.append(file.name);
     }
     return names;
-}
-
-QString sheetFilePath(const QString& folder, const QString& name)
-{
-    return QDir::toNativeSeparators(QDir(QDir::fromNativeSeparators(folder))
-                                        .absoluteFilePath(QDir::fromNativeSeparators(name)));
 }
 
 bool isSheetPath(const QString& path)
@@ -137,7 +134,7 @@ QString offerFolderSheet(const QString& folder, Host& host)
                                        "Check Disc and Prepare Disc then work on that sheet.")
                             .arg(sheets.constFirst());
         question.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
-        return host.ask(question) == 0 ? sheetFilePath(folder, sheets.constFirst()) : QString();
+        return host.ask(question) == 0 ? joinPath(folder, sheets.constFirst()) : QString();
     }
     if (sheets.size() > 1) {
         question.text = QStringLiteral("This folder holds %1 cue sheets. Choose the one to open?")

@@ -29,16 +29,12 @@ struct OpenedSheet
 // naming it and the reason.
 Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host);
 
-// The files `sheet` names, as paths in `folder` (a name with its own folder
-// keeps it).
-QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder);
+// The files `sheet` names, as paths from `folder` (see sheetFilePath).
+QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
+                             const HostServices& host);
 
 // The names of those files as the sheet writes them.
 QStringList sheetListedNames(const DiscSheet& sheet);
-
-// The native path a name a sheet writes leads to from `folder`: relative
-// names start there, an absolute name stays as it is.
-QString sheetFilePath(const QString& folder, const QString& name);
 
 // Whether `path` names a cue sheet (ends in .cue, in any letter case).
 bool isSheetPath(const QString& path);

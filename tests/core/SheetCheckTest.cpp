@@ -7,6 +7,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -263,6 +264,38 @@ TEST(SheetCheck, ATypeThatDoesNotFitIsOneProblem)
     const DiscReport report = checked(folder, set.sheetName);
     ASSERT_EQ(report.problems.size(), 1) << problemsText(report);
     EXPECT_EQ(report.problems[0].line, 5);
+}
+
+// The check finds a sheet's files where the preparation does: by an absolute
+// name, and through the backslashes of a sheet made on Windows.
+TEST(SheetCheck, FindsFilesWhereThePreparationFindsThem)
+{
+    TempFolder folder;
+    const SheetSet set = writeSingleBinSet(folder);
+    QDir().mkpath(folder.path("tracks"));
+    ASSERT_TRUE(QFile::rename(folder.path("game.bin"), folder.path("tracks/game.bin")));
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+    } names[] = {
+        {"Absolute", QFile::encodeName(folder.path("tracks/game.bin"))},
+#ifndef _WIN32
+        {"Backslashes", "tracks\\game.bin"},
+#endif
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.name);
+        folder.write(set.sheetName, QByteArray(set.sheet).replace("game.bin", row.file));
+        const DiscReport report = checked(folder, set.sheetName);
+        EXPECT_TRUE(report.nothingWrong()) << problemsText(report);
+    }
+    QFile::remove(folder.path("tracks/game.bin"));
+    folder.write(set.sheetName, QByteArray(set.sheet).replace("game.bin", names[0].file));
+    const DiscReport missing = checked(folder, set.sheetName);
+    ASSERT_FALSE(missing.problems.isEmpty());
+    EXPECT_EQ(missing.problems[0].text,
+              "line 1: " + folder.path("tracks/game.bin") + " does not exist.");
 }
 
 TEST(SheetCheck, AMissingSheetIsNoReport)
