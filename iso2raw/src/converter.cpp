@@ -442,18 +442,6 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
         inBuffers.emplace_back(kChunkSectors * kUserDataSize);
         outBuffers.emplace_back(kChunkSectors * kRawSectorSize);
     }
-    // Sectors written, in the output's order; told from the caller's thread only.
-    std::atomic<std::uint64_t> written{0};
-    std::uint64_t told = 0;
-    const auto tell = [&](std::uint64_t done) {
-        if (progress && done > told) {
-            told = done;
-            if (!progress(done, total)) {
-                throw ConversionCancelled();
-            }
-        }
-    };
-
     {
         // Declared after `in` and `out`, so the reads and writes end before
         // the files are closed and the temporary removed.
@@ -483,18 +471,16 @@ ConversionResult convertImage(const fs::path& input, const fs::path& output,
                 team.readDone(turn);
             }
             encodeChunk(data, fromImage, count, sectors, first, options);
-            {
-                ChunkWorkers::Turn turn = team.writeTurn(c);
-                out.write(sectors, count * kRawSectorSize);
-                written = first + count;
-                team.writeDone(turn);
+            ChunkWorkers::Turn turn = team.writeTurn(c);
+            out.write(sectors, count * kRawSectorSize);
+            // Told by whichever worker wrote, in its turn: in order, one call
+            // at a time, as often whichever thread the system lets run.
+            if (progress && !progress(first + count, total)) {
+                throw ConversionCancelled();
             }
-            if (worker == 0) {
-                tell(written);
-            }
+            team.writeDone(turn);
         });
         team.run();
-        tell(written);
     }
     in.reset();
     out.commit();

@@ -39,8 +39,9 @@ public:
     ConversionCancelled() : ConversionError("conversion interrupted") {}
 };
 
-// Told how many of the output's sectors are written so far; returning false
-// cancels the conversion.
+// Told how many of the output's sectors are written so far, after each chunk
+// of them, from the thread that wrote it: one call at a time, in order.
+// Returning false cancels the conversion.
 using ProgressCallback = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Converts `input` (2048-byte sectors) into `output` (2352-byte sectors). A
