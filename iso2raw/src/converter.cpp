@@ -280,25 +280,25 @@ public:
     using Turn = std::unique_lock<std::mutex>;
 
     ChunkWorkers(std::uint64_t chunks, unsigned workers, Work work)
-        : m_chunks(chunks), m_work(std::move(work))
-    {
-        for (unsigned k = 1; k < workers; ++k) {
-            try {
-                m_helpers.emplace_back([this, k] { help(k); });
-            } catch (const std::system_error&) {
-                break; // fewer threads, or the caller alone
-            }
-        }
-    }
+        : m_chunks(chunks), m_workers(workers), m_work(std::move(work))
+    {}
 
     ChunkWorkers(const ChunkWorkers&) = delete;
     ChunkWorkers& operator=(const ChunkWorkers&) = delete;
 
     ~ChunkWorkers() { stop(); }
 
-    // The caller's share, until every chunk is done; rethrows what a helper threw.
+    // Starts the helpers, then does the caller's share until every chunk is
+    // done; rethrows what a helper threw.
     void run()
     {
+        for (unsigned k = 1; k < m_workers; ++k) {
+            try {
+                m_helpers.emplace_back([this, k] { help(k); });
+            } catch (const std::system_error&) {
+                break; // fewer threads, or the caller alone
+            }
+        }
         try {
             workUntilDone(0);
         } catch (...) {
@@ -402,6 +402,7 @@ private:
     };
 
     const std::uint64_t m_chunks;
+    const unsigned m_workers;
     const Work m_work;
     std::atomic<std::uint64_t> m_next{0};
     std::atomic<bool> m_stopping{false};
