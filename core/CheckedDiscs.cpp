@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -62,9 +63,13 @@ std::optional<std::pair<QString, CheckedDiscs::Disc>> discOf(const QByteArray& l
             return std::nullopt;
         disc.files.emplace_back(name, stamp);
     }
-    const bool listed = std::any_of(disc.files.cbegin(), disc.files.cend(),
-                                    [&](const auto& entry) { return entry.first == disc.sheet; });
-    if (target.isEmpty() || !listed || disc.sectors < 0)
+    // The sheet and the CHD a run reports are among the files it compares.
+    const auto listed = [&](const QString& name) {
+        return std::any_of(disc.files.cbegin(), disc.files.cend(),
+                           [&](const auto& entry) { return entry.first == name; });
+    };
+    if (target.isEmpty() || !listed(disc.sheet) || (!disc.chd.isEmpty() && !listed(disc.chd)) ||
+        disc.sectors < 0)
         return std::nullopt;
     return std::make_pair(target, std::move(disc));
 }
