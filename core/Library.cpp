@@ -334,14 +334,13 @@ QString DiscOutcome::statusText() const
 
 QString DiscOutcome::lengthText() const
 {
-    if (report && !report->tracks.isEmpty()) {
-        const QString length = DiscReport::minutesAndSeconds(report->totalSectors);
-        return report->totalKnown() ? length : QStringLiteral("at least ") + length;
-    }
-    if (recordedSectors < 0)
+    const bool reported = report && !report->tracks.isEmpty();
+    const qint64 sectors = reported ? report->totalSectors : recordedSectors;
+    if (sectors < 0)
         return {};
-    const QString length = DiscReport::minutesAndSeconds(recordedSectors);
-    return recordedLengthKnown ? length : QStringLiteral("at least ") + length;
+    const QString length = DiscReport::minutesAndSeconds(sectors);
+    const bool known = reported ? report->totalKnown() : recordedLengthKnown;
+    return known ? length : QStringLiteral("at least ") + length;
 }
 
 Result<QList<LibraryDisc>> findDiscs(const QString& library)

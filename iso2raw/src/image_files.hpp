@@ -18,12 +18,19 @@ namespace iso2raw::detail {
 class PageBuffer
 {
 public:
-    explicit PageBuffer(std::size_t size);
+    explicit PageBuffer(std::size_t size)
+        : m_storage(new std::uint8_t[size + kPageSize]), m_size(size)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
+        m_data = m_storage.get() + (kPageSize - address % kPageSize) % kPageSize;
+    }
 
     std::uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }
 
 private:
+    static constexpr std::size_t kPageSize = 4096;
+
     std::unique_ptr<std::uint8_t[]> m_storage;
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;

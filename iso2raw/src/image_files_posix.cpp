@@ -10,8 +10,6 @@
 namespace iso2raw::detail {
 namespace {
 
-constexpr std::size_t kPageSize = 4096;
-
 [[noreturn]] void throwLastError()
 {
     throw std::system_error(errno, std::generic_category());
@@ -21,13 +19,6 @@ constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kMaxCall = std::size_t{1} << 30;
 
 } // namespace
-
-PageBuffer::PageBuffer(std::size_t size)
-    : m_storage(new std::uint8_t[size + kPageSize]), m_size(size)
-{
-    const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
-    m_data = m_storage.get() + (kPageSize - address % kPageSize) % kPageSize;
-}
 
 struct InputFile::Handle
 {

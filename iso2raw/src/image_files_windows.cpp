@@ -8,8 +8,6 @@
 namespace iso2raw::detail {
 namespace {
 
-constexpr std::size_t kPageSize = 4096;
-
 // ReadFile and WriteFile take 32-bit sizes; smaller calls also keep a network
 // share from refusing them.
 constexpr std::size_t kMaxCall = std::size_t{1} << 26;
@@ -20,13 +18,6 @@ constexpr std::size_t kMaxCall = std::size_t{1} << 26;
 }
 
 } // namespace
-
-PageBuffer::PageBuffer(std::size_t size)
-    : m_storage(new std::uint8_t[size + kPageSize]), m_size(size)
-{
-    const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
-    m_data = m_storage.get() + (kPageSize - address % kPageSize) % kPageSize;
-}
 
 struct InputFile::Handle
 {
