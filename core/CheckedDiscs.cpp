@@ -2,7 +2,9 @@
 
 #include "core/DiscReport.h"
 #include "host/Paths.h"
+#include "host/files/AtomicWrite.h"
 #include "host/files/FileIdentity.h"
+#include "host/files/FixedNameFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -78,10 +79,17 @@ std::optional<std::pair<QString, CheckedDiscs::Disc>> discOf(const QByteArray& l
 
 CheckedDiscs::CheckedDiscs(QString path) : m_path(std::move(path))
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MostBytes)
+    const QFileInfo info(m_path);
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        m_refusal = info.isSymLink()
+                        ? QStringLiteral("it is a symbolic link, which is never followed there")
+                        : QStringLiteral("it is not a regular file");
         return;
-    const QByteArray bytes = file.readAll();
+    }
+    const Result<QByteArray> read = readFixedNameFile(m_path, MostBytes);
+    if (!read)
+        return;
+    const QByteArray& bytes = *read;
     qsizetype from = 0;
     while (from < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', from);
@@ -133,8 +141,10 @@ void CheckedDiscs::add(const QString& target, const QString& destination, const 
     }
     const QByteArray line = lineOf(target, disc);
     const QMutexLocker lock(&m_mutex);
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size())
+    if (!m_refusal.isEmpty())
+        return;
+    QFile file;
+    if (!openFixedNameToAppend(file, m_path) || file.write(line) != line.size() || !file.flush())
         return;
     m_added.insert(target, std::move(disc));
 }
@@ -142,6 +152,8 @@ void CheckedDiscs::add(const QString& target, const QString& destination, const 
 void CheckedDiscs::compact()
 {
     const QMutexLocker lock(&m_mutex);
+    if (!m_refusal.isEmpty())
+        return;
     QHash<QString, Disc> all = m_read;
     for (auto added = m_added.cbegin(); added != m_added.cend(); ++added)
         all.insert(added.key(), added.value());
@@ -150,7 +162,7 @@ void CheckedDiscs::compact()
     QByteArray bytes;
     for (auto disc = all.cbegin(); disc != all.cend(); ++disc)
         bytes += lineOf(disc.key(), disc.value());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    // A link put there since is replaced, never written through; a record that
+    // cannot be written only costs the next run a full check.
+    (void)writeFileAtomically(m_path, bytes, LinkAtPath::Replace);
 }

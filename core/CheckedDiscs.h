@@ -29,8 +29,13 @@ public:
         std::vector<std::pair<QString, QString>> files; // name, stamp
     };
 
-    // Reads the record at `path`; one that is missing or unreadable records nothing.
+    // Reads the record at `path`; one that is missing or unreadable records
+    // nothing. A record is only ever a regular file reached without a link.
     explicit CheckedDiscs(QString path);
+
+    // Why the record's name cannot be used (a symbolic link, a FIFO, a
+    // folder); empty when it can. Nothing is read or written there then.
+    QString refusal() const { return m_refusal; }
 
     // The disc recorded for `target` when its folder `destination` holds every
     // file recorded with the same stamp, and a CHD when `chd`; otherwise
@@ -50,6 +55,7 @@ public:
 
 private:
     QString m_path;
+    QString m_refusal;
     QHash<QString, Disc> m_read; // as the run found it; never changed after
     int m_lines = 0;
     QMutex m_mutex;

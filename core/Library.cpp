@@ -6,6 +6,7 @@
 #include "core/SheetCheck.h"
 #include "host/HostServices.h"
 #include "host/Paths.h"
+#include "host/files/FixedNameFile.h"
 #include "host/files/FolderWalk.h"
 #include "host/files/StagedFolder.h"
 
@@ -250,9 +251,8 @@ class RunLog
 public:
     Result<void> open(const QString& path)
     {
-        m_file.setFileName(path);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            return Failure{QStringLiteral("cannot write %1: %2").arg(path, m_file.errorString())};
+        if (const Result<void> opened = openFixedNameToAppend(m_file, path); !opened)
+            return Failure{QStringLiteral("cannot write %1: %2").arg(path, opened.reason())};
         return {};
     }
     void write(const QString& line)
@@ -405,12 +405,19 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
     summary.discs = static_cast<int>(discs.size());
     const QString root = options.checkOnly ? QString() : absoluteNative(options.destinationRoot);
     RunLog log;
+    std::optional<CheckedDiscs> checked;
     if (!options.checkOnly) {
         summary.failure = rootRefusal(library, root);
         if (!summary.failure.isEmpty())
             return summary;
         if (!QDir().mkpath(root)) {
             summary.failure = QStringLiteral("cannot make the folder %1").arg(root);
+            return summary;
+        }
+        const QString record = joinPath(root, QStringLiteral("pellidor-library.checked"));
+        checked.emplace(record);
+        if (!checked->refusal().isEmpty()) {
+            summary.failure = QStringLiteral("cannot use %1: %2").arg(record, checked->refusal());
             return summary;
         }
         summary.logPath = joinPath(root, QStringLiteral("pellidor-library.log"));
@@ -447,9 +454,6 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
             gameOf.insert(i, key);
         }
     }
-    std::optional<CheckedDiscs> checked;
-    if (!options.checkOnly)
-        checked.emplace(joinPath(root, QStringLiteral("pellidor-library.checked")));
     QHash<int, GameDisc> gameDiscs;
     QStringList madeFor; // targets of discs that did not end done: their folders go if empty
 

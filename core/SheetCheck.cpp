@@ -258,6 +258,10 @@ private:
             return;
         }
         QString path = sheetFilePath(m_folder, file.name, m_host);
+        if (!inSheetFolder(m_folder, path)) {
+            add(DiscReport::Error, firstTrack, file.line, outsideSheetFolder(file.name));
+            return;
+        }
         Result<qint64> length = m_host.fileLength(path);
         if (!length) {
             if (m_host.exists(path)) {

@@ -139,6 +139,11 @@ CopySource findSource(const DiscSheet& sheet, int f, const QString& folder,
     CopySource source;
     source.file = f;
     source.path = sheetFilePath(folder, file.name, host);
+    if (!inSheetFolder(folder, source.path)) {
+        QString words = outsideSheetFolder(file.name);
+        words.chop(1);
+        fail(lineText(file.line) + words);
+    }
     const Result<qint64> length = host.fileLength(source.path);
     if (!length) {
         fail(QStringLiteral("%1%2 cannot be read (%3)")

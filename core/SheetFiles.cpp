@@ -3,6 +3,7 @@
 #include "host/HostServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -23,4 +24,32 @@ QString sheetFilePath(const QString& folder, const QString& name, const HostServ
     QString slashed = name;
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return resolved(folder, slashed);
+}
+
+namespace {
+
+bool within(const QString& folder, const QString& path)
+{
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    const QString inner = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    return inner.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool inSheetFolder(const QString& folder, const QString& path)
+{
+    if (!within(folder, path))
+        return false;
+    // A link in the folder may lead anywhere: judged by its end.
+    const QString end = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return end.isEmpty() || root.isEmpty() || within(root, end);
+}
+
+QString outsideSheetFolder(const QString& name)
+{
+    return QStringLiteral("%1 is outside the sheet's folder: only files in the sheet's folder "
+                          "and its subfolders are read.")
+        .arg(name);
 }

@@ -531,6 +531,11 @@ qint64 sheetTime(const QString& text)
     return (minutes * 60 + seconds) * 75 + frames;
 }
 
+QString sheetText(const QByteArray& bytes)
+{
+    return decode(bytes).text;
+}
+
 SheetReading readSheet(const QByteArray& bytes)
 {
     SheetReading reading;

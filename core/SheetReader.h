@@ -90,6 +90,10 @@ constexpr qsizetype MaxLineLength = 4200;
 
 SheetReading readSheet(const QByteArray& bytes);
 
+// The text readSheet reads in `bytes`: decoded by their byte-order mark, else
+// as UTF-8 where they are valid UTF-8, else in the legacy 8-bit encoding.
+QString sheetText(const QByteArray& bytes);
+
 // Bytes a sector of `mode` (upper case) takes in its file; 0 when unknown.
 int sheetSectorSize(const QString& mode);
 

@@ -1,6 +1,7 @@
 #include "core/SheetRepair.h"
 
 #include "core/SheetCheck.h"
+#include "core/SheetFiles.h"
 #include "core/SheetReader.h"
 #include "core/SheetWriter.h"
 #include "host/HostServices.h"
@@ -47,7 +48,8 @@ public:
     {
         if (reading.byteOrderMark)
             mend(1, QStringLiteral("the byte-order mark is left out"));
-        if (reading.encoding != SheetEncoding::Utf8 || !reading.inHostEncoding)
+        // An ANSI sheet on Windows is already in this system's encoding.
+        if (!reading.inHostEncoding)
             mend(std::max(reading.firstNonAsciiLine, 1),
                  QStringLiteral("the text is written in this system's encoding"));
         if (reading.lineEnds != SheetLineEnds::CrLf && reading.lineEnds != SheetLineEnds::None)
@@ -73,7 +75,24 @@ public:
         for (const SheetFile& file : sheet.files)
             listed.append(file.name);
         for (SheetFile& file : sheet.files) {
-            const QString path = joinPath(m_folder, file.name);
+            const QString path = sheetFilePath(m_folder, file.name, m_host);
+            if (!inSheetFolder(m_folder, path)) {
+                // Certain only where a file of that name is in the sheet's own folder.
+                QString own = QDir::fromNativeSeparators(file.name);
+                own = own.mid(own.lastIndexOf(QLatin1Char('/')) + 1);
+                own.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                own = own.mid(own.lastIndexOf(QLatin1Char('/')) + 1);
+                const QString there = joinPath(m_folder, own);
+                if (own.isEmpty() || own == QLatin1String("..") || !m_host.exists(there) ||
+                    !inSheetFolder(m_folder, there))
+                    continue;
+                mend(file.line, QStringLiteral("%1 is outside the sheet's folder; it names %2, "
+                                               "which is in it")
+                                    .arg(file.name, own));
+                file.name = own;
+                mendType(file);
+                continue;
+            }
             if (!m_host.exists(path)) {
                 QString found = caseOnlyMatch(m_folder, file.name, m_host);
                 if (!found.isEmpty()) {
@@ -110,7 +129,7 @@ public:
 private:
     void mendType(SheetFile& file)
     {
-        const QString path = joinPath(m_folder, file.name);
+        const QString path = sheetFilePath(m_folder, file.name, m_host);
         const SheetContent content = sniffContent(path, m_host);
         const QString fits = fileTypeFor(content);
         if (fits.isEmpty() || fits == file.type)

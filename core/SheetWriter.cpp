@@ -97,5 +97,7 @@ QByteArray sheetFileBytes(const QString& text)
 
 bool fitsSheetFile(const QString& text)
 {
-    return QString::fromLocal8Bit(sheetFileBytes(text)) == text;
+    // Read back, not merely decoded: 8-bit text that happens to be valid UTF-8
+    // (Windows' "Ã©") would be read as other letters.
+    return sheetText(sheetFileBytes(text)) == text;
 }

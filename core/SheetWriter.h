@@ -20,6 +20,7 @@ QString writeSheet(const DiscSheet& sheet);
 // their files; as cueFileBytes encodes a composed sheet.
 QByteArray sheetFileBytes(const QString& text);
 
-// Whether `text` survives sheetFileBytes unchanged: false when the host's
-// encoding cannot hold a character of it.
+// Whether readSheet reads sheetFileBytes(text) back as `text`: false when the
+// host's encoding cannot hold a character of it, or when its 8-bit bytes
+// would read as UTF-8 of other letters.
 bool fitsSheetFile(const QString& text);

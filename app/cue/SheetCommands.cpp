@@ -2,6 +2,7 @@
 
 #include "core/CueSheet.h"
 #include "core/SheetCheck.h"
+#include "core/SheetFiles.h"
 #include "core/SheetReader.h"
 #include "core/SheetRepair.h"
 #include "core/SheetWriter.h"
@@ -46,7 +47,7 @@ QString refusal(const QString& output, const QString& sheetPath, const QString& 
     const QString folder = QDir::toNativeSeparators(QFileInfo(sheetPath).absolutePath());
     QStringList listed;
     for (const SheetFile& file : readSheet(sheetFileBytes(text)).sheet.files)
-        listed.append(joinPath(folder, file.name));
+        listed.append(sheetFilePath(folder, file.name, host));
     const QString file = listedFileAt(output, listed, host);
     if (!file.isEmpty()) {
         return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")
@@ -81,6 +82,12 @@ int runSheetRepair(const QString& sheet, const std::optional<QString>& output)
     const Result<SheetRepair> repair = repairSheet(path, host);
     if (!repair)
         return unreadable(sheet, repair.reason());
+    if (!fitsSheetFile(repair->text)) {
+        ConsoleHost::writeStandardError(
+            QStringLiteral("pellidor-cue: the mended sheet names a file this system's encoding "
+                           "cannot write; nothing is written"));
+        return 1;
+    }
     const QByteArray bytes = sheetFileBytes(repair->text);
     if (output) {
         const QString why = refusal(*output, path, repair->text, host);

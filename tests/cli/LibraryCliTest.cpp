@@ -4,13 +4,16 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestLibrary.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +229,52 @@ TEST(LibraryCliRefusals, NothingCanBeDone)
         EXPECT_TRUE(run.err.contains(row.said)) << run.err.toStdString();
     }
     EXPECT_EQ(folder.contents(), before);
+}
+
+// The record and the log sit at fixed names in DEST_ROOT: a link there is
+// never written through, and a FIFO never holds the run up.
+TEST(LibraryCliRefusals, RecordAndLogOnlyAsRegularFiles)
+{
+    struct Case
+    {
+        const char* name;
+        const char* at;
+        bool fifo;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"record_link", "pellidor-library.checked", false,
+         "cannot use %1: it is a symbolic link, which is never followed there"},
+        {"log_link", "pellidor-library.log", false,
+         "cannot write %1: it is a symbolic link, which is never followed there"},
+        {"record_fifo", "pellidor-library.checked", true,
+         "cannot use %1: it is not a regular file"},
+        {"log_fifo", "pellidor-library.log", true, "cannot write %1: it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("library/game/game.iso", QByteArray(320 * 2048, 'd'));
+        folder.write("victim.txt", "the user's own file\n");
+        folder.makeFolder("out");
+        const QString at = folder.path(QStringLiteral("out/") + c.at);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0644), 0);
+        else
+            ASSERT_TRUE(QFile::link(folder.path("victim.txt"), at));
+        QElapsedTimer timer;
+        timer.start();
+        const CueRun run = runCue({"--prepare-all", folder.path("out"), folder.path("library")});
+        EXPECT_LT(timer.elapsed(), 30000);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said).arg(at).toLocal8Bit()))
+            << run.err.toStdString();
+        EXPECT_EQ(readWhole(folder.path("victim.txt")), "the user's own file\n");
+        EXPECT_EQ(
+            QDir(folder.path("out"))
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{c.at});
+    }
 }
 
 struct UsageCase

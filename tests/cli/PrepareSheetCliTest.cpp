@@ -55,6 +55,25 @@ TEST(PrepareSheetCli, SheetThatMakesNoDiscExitsWithOne)
     EXPECT_EQ(entries(folder.path()), QStringList{"src"});
 }
 
+// A downloaded sheet cannot pull the user's other files into a folder they
+// will share or burn: only the sheet's folder and its subfolders are read.
+TEST(PrepareSheetCli, FilesOutsideTheSheetsFolderAreNeverCopied)
+{
+    TempFolder folder;
+    folder.write("private.bin", rawDataSectors(300));
+    for (const char* name : {"../private.bin", "/etc/passwd"}) {
+        SCOPED_TRACE(name);
+        const QString sheet = folder.write(
+            "src/Game.cue", QByteArray("FILE \"") + name +
+                                "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+        const CueRun run = runCue({"--prepare", folder.path("cd"), sheet});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QByteArray(name) + " is outside the sheet's folder"))
+            << run.err.toStdString();
+        EXPECT_EQ(entries(folder.path()), (QStringList{"private.bin", "src"}));
+    }
+}
+
 // A disc made, but with what its check finds wrong, in the check's words.
 TEST(PrepareSheetCli, ProblemsOfTheDiscMadeExitWithThree)
 {

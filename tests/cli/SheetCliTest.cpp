@@ -1,8 +1,10 @@
 #include "tests/cli/CueRun.h"
+#include "tests/cli/Mounts.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -87,6 +89,14 @@ const Mendable Mends[] = {
      },
      {"line 8: Game (Track 3).bin is not there; it names Game - 03.bin, the one file of its kind "
       "the sheet does not list, whose size fits"}},
+    // A downloaded sheet reaching out of its folder, where the file is in it.
+    {"outside_folder",
+     writeIsoWaveSet,
+     [](QByteArray sheet, TempFolder&) {
+         return sheet.replace("\"Track02.wav\"", "\"../../music/Track02.wav\"");
+     },
+     {"line 5: ../../music/Track02.wav is outside the sheet's folder; it names Track02.wav, "
+      "which is in it"}},
     {"wav_as_binary",
      writeIsoWaveSet,
      [](QByteArray sheet, TempFolder&) { return sheet.replace("WAVE", "BINARY"); },
@@ -188,6 +198,71 @@ TEST(SheetRepairCliOutput, GoesToTheSheetOrAFileNeverAListedOne)
     run = runCue({"--repair", sheet});
     EXPECT_EQ(run.out, set.sheet);
     EXPECT_EQ(run.err, "Nothing to mend.\n");
+}
+
+// However the sheet names a track (an absolute path, a Windows path with
+// backslashes), -o finds it as the check does and never writes over it.
+TEST(SheetRepairCliOutput, NeverOverAListedTrackHoweverNamed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* trackAt;                               // where the WAV is, in the folder
+        std::function<QString(const TempFolder&)> written; // the name the FILE line gives
+    };
+    const Case cases[] = {
+        {"absolute", "Track02.wav",
+         [](const TempFolder& folder) { return folder.path("Track02.wav"); }},
+        {"backslashes", "sub/Track02.wav",
+         [](const TempFolder&) { return QStringLiteral("sub\\Track02.wav"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const SheetSet set = writeIsoWaveSet(folder);
+        if (QString(c.trackAt) != "Track02.wav") {
+            folder.makeFolder("sub");
+            ASSERT_TRUE(QFile::rename(folder.path("Track02.wav"), folder.path(c.trackAt)));
+        }
+        const QByteArray sheetText = QByteArray(set.sheet).replace(
+            "\"Track02.wav\"", "\"" + c.written(folder).toUtf8() + "\"");
+        folder.write(set.sheetName, sheetText);
+        const QByteArray track = readWhole(folder.path(c.trackAt));
+        const CueRun run =
+            runCue({"--repair", folder.path(set.sheetName), "-o", folder.path(c.trackAt)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("which the sheet lists; it stays as it is"))
+            << run.err.toStdString();
+        EXPECT_EQ(readWhole(folder.path(c.trackAt)), track);
+    }
+}
+
+// A full drive: the save fails with its reason, and the sheet stays whole.
+TEST(SheetRepairCliOutput, FullDriveKeepsTheSheet)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    TempFolder folder;
+    const QString small = folder.path("small");
+    const Mount mount(small, "mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", small});
+    if (!mount.why.isEmpty())
+        GTEST_SKIP() << mount.why.toStdString();
+    const QByteArray lower = "file \"game.bin\" binary\r\n  track 01 mode1/2352\r\n"
+                             "    index 01 00:00:00\r\n";
+    folder.write("small/s.cue", lower);
+    {
+        QFile filler(folder.path("small/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(1024 * 1024, 'x'));
+    }
+    const CueRun run =
+        runCue({"--repair", folder.path("small/s.cue"), "-o", folder.path("small/s.cue")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("no space left on the drive of " +
+                                 folder.path("small/s.cue").toLocal8Bit()))
+        << run.err.toStdString();
+    EXPECT_EQ(readWhole(folder.path("small/s.cue")), lower);
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "s.cue"}));
 }
 
 TEST(SheetRepairCliUsage, WantsOneReadableSheet)

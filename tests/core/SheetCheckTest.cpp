@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -87,7 +88,25 @@ struct Fault
     int line;
     const char* says;
     DiscReport::Severity severity = DiscReport::Error;
+    // Set where the change is a fault on some systems only: false where this
+    // one reads the changed sheet soundly, and the check finds nothing wrong.
+    bool (*faultHere)(TempFolder&) = nullptr;
 };
+
+// NTFS and exFAT find a file by any letter case.
+bool lettersCaseApart(TempFolder& folder)
+{
+    folder.write("case-probe", QByteArray());
+    const bool apart = !QFileInfo::exists(folder.path("CASE-PROBE"));
+    QFile::remove(folder.path("case-probe"));
+    return apart;
+}
+
+// Windows' ANSI page writes these letters as Latin-1 does.
+bool latin1IsForeign(TempFolder&)
+{
+    return sheetFileBytes(QString::fromUtf8("\xC3\xA9")) != QByteArray("\xE9");
+}
 
 QByteArray replaced(QByteArray sheet, const char* from, const char* to)
 {
@@ -110,7 +129,22 @@ const Fault Faults[] = {
      },
      4,
      "Game (Track 2).bin is not in the sheet's folder, but game (track 2).BIN is: the names "
-     "differ only in letter case"},
+     "differ only in letter case",
+     DiscReport::Error, lettersCaseApart},
+    // What a downloaded sheet names outside its folder is never read.
+    {"outside_by_dots", writeIsoWaveSet, edit("\"Track02.wav\"", "\"../secret.wav\""), 5,
+     "../secret.wav is outside the sheet's folder: only files in the sheet's folder"},
+    {"outside_by_absolute_name", writeIsoWaveSet, edit("\"Track02.wav\"", "\"/etc/passwd\""), 5,
+     "/etc/passwd is outside the sheet's folder"},
+#ifndef Q_OS_WIN
+    {"outside_by_link", writeIsoWaveSet,
+     [](QByteArray sheet, TempFolder& folder) {
+         QFile::remove(folder.path("Track02.wav"));
+         QFile::link(QStringLiteral("/etc/passwd"), folder.path("Track02.wav"));
+         return sheet;
+     },
+     5, "Track02.wav is outside the sheet's folder"},
+#endif
     {"wav_as_binary", writeIsoWaveSet, edit("\"Track02.wav\" WAVE", "\"Track02.wav\" BINARY"), 5,
      "Track02.wav holds WAV audio, yet the sheet lists it as BINARY"},
     {"mp3_as_binary", writeIsoWaveSet,
@@ -176,7 +210,8 @@ const Fault Faults[] = {
          QFile::rename(folder.path("game.iso"), folder.path(QString::fromUtf8("gam\xC3\xA9.iso")));
          return replaced(sheet, "\"game.iso\"", "\"gam\xE9.iso\"");
      },
-     1, "the sheet is Latin-1 text, not UTF-8 as this system's file names are"},
+     1, "the sheet is Latin-1 text, not UTF-8 as this system's file names are", DiscReport::Error,
+     latin1IsForeign},
     {"utf16", writeIsoWaveSet,
      [](QByteArray sheet, TempFolder&) {
          QByteArray wide("\xFF\xFE", 2);
@@ -218,6 +253,10 @@ TEST_P(SheetCheckFaults, AreNamedWithTheirLine)
     const SheetSet set = fault.write(folder);
     folder.write(set.sheetName, fault.change(set.sheet, folder));
     const DiscReport report = checked(folder, set.sheetName);
+    if (fault.faultHere && !fault.faultHere(folder)) {
+        EXPECT_TRUE(report.nothingWrong()) << problemsText(report);
+        return;
+    }
     const QString expected =
         (fault.line > 0 ? QStringLiteral("line %1: ").arg(fault.line) : QString()) +
         QString::fromUtf8(fault.says);

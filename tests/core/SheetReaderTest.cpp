@@ -346,9 +346,31 @@ TEST(SheetWriter, WhatItWritesReadsBackAsTheSameDisc)
         EXPECT_TRUE(again.findings.isEmpty()) << findingsText(again);
         EXPECT_EQ(again.lineEnds, SheetLineEnds::CrLf);
         EXPECT_FALSE(again.byteOrderMark);
-        EXPECT_EQ(again.encoding, SheetEncoding::Utf8);
+        EXPECT_TRUE(again.inHostEncoding);
         EXPECT_EQ(described(again.sheet), described(readSheet(PlainSheet).sheet));
         EXPECT_EQ(writeSheet(again.sheet), written);
+    }
+}
+
+// A sheet is written only where it reads back as written: on Windows the ANSI
+// bytes of "Ã©" are valid UTF-8 of "é", and Japanese has no ANSI bytes at all.
+TEST(SheetWriter, FitsOnlyWhatReadsBackAsWritten)
+{
+    for (const char* name : {"Caf\xC3\xA9.bin", "\xC3\x83\xC2\xA9.bin", "\xD0\x9F.bin",
+                             "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.bin"}) {
+        SCOPED_TRACE(name);
+        DiscSheet sheet = readSheet("FILE \"x.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                    "    INDEX 01 00:00:00\r\n")
+                              .sheet;
+        sheet.files[0].name = QString::fromUtf8(name);
+        const QString written = writeSheet(sheet);
+        const DiscSheet again = readSheet(sheetFileBytes(written)).sheet;
+        const bool same = again.files.size() == 1 && again.files[0].name == sheet.files[0].name;
+        EXPECT_EQ(fitsSheetFile(written), same);
+        // UTF-8 systems write every letter.
+        if (sheetFileBytes(QStringLiteral("\u00e9")) == QByteArray("\xC3\xA9")) {
+            EXPECT_TRUE(same);
+        }
     }
 }
 
@@ -366,7 +388,9 @@ TEST(SheetWriter, LibcueReadsEveryPart)
     ASSERT_TRUE(cd);
     ASSERT_EQ(cd_get_ntrack(cd.get()), 3);
     Track* first = cd_get_track(cd.get(), 1);
-    EXPECT_STREQ(track_get_filename(first), "Café Racer (Track 01).bin");
+    // The name's bytes are the system's own, as its files are named.
+    EXPECT_EQ(QByteArray(track_get_filename(first)),
+              sheetFileBytes(QString::fromUtf8("Café Racer (Track 01).bin")));
     EXPECT_EQ(track_get_mode(first), MODE_MODE2_RAW);
     Track* second = cd_get_track(cd.get(), 2);
     EXPECT_EQ(track_get_mode(second), MODE_AUDIO);
