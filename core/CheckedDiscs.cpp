@@ -1,6 +1,7 @@
 #include "core/CheckedDiscs.h"
 
 #include "core/DiscReport.h"
+#include "core/SheetReader.h"
 #include "host/Paths.h"
 #include "host/files/AtomicWrite.h"
 #include "host/files/FileIdentity.h"
@@ -110,6 +111,19 @@ CheckedDiscs::unchanged(const QString& target, const QString& destination, bool 
         return std::nullopt;
     for (const auto& [name, stamp] : found->files) {
         if (fileStamp(joinPath(destination, name)) != stamp)
+            return std::nullopt;
+    }
+    // A record that leaves out a file the sheet lists vouches for nothing.
+    const Result<QByteArray> sheet =
+        readFixedNameFile(joinPath(destination, found->sheet), SheetLimits::MaxBytes);
+    if (!sheet)
+        return std::nullopt;
+    const auto recorded = [&](const QString& name) {
+        return std::any_of(found->files.cbegin(), found->files.cend(),
+                           [&](const auto& entry) { return entry.first == name; });
+    };
+    for (const SheetFile& file : readSheet(*sheet).sheet.files) {
+        if (!recorded(file.name))
             return std::nullopt;
     }
     return *found;

@@ -6,6 +6,7 @@
 #include "core/SheetCheck.h"
 #include "host/HostServices.h"
 #include "host/Paths.h"
+#include "host/files/FileIdentity.h"
 #include "host/files/FixedNameFile.h"
 #include "host/files/FolderWalk.h"
 #include "host/files/StagedFolder.h"
@@ -106,10 +107,18 @@ QString rootRefusal(const QString& library, const QString& root)
 #else
         Qt::CaseSensitive;
 #endif
+    const QString inside = QStringLiteral("%1 lies inside the library %2, which is only read")
+                               .arg(root, QDir::toNativeSeparators(library));
     if (resolved.compare(libraryPath, sensitivity) == 0 ||
-        resolved.startsWith(libraryPath + QLatin1Char('/'), sensitivity)) {
-        return QStringLiteral("%1 lies inside the library %2, which is only read")
-            .arg(root, QDir::toNativeSeparators(library));
+        resolved.startsWith(libraryPath + QLatin1Char('/'), sensitivity))
+        return inside;
+    // Another path to the library (a bind mount) shares its identity, not its name.
+    const std::optional<FileIdentity> own = fileIdentity(library);
+    for (QString at = existing; own; at = QFileInfo(at).path()) {
+        if (fileIdentity(at) == own)
+            return inside;
+        if (at == QFileInfo(at).path())
+            break;
     }
     return {};
 }
@@ -259,7 +268,17 @@ public:
     {
         if (!m_file.isOpen())
             return;
-        m_file.write((line + QLatin1Char('\n')).toUtf8());
+        // A name holding a line break or a tab must not split or shift a line.
+        QString text;
+        for (const QChar c : line) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                text +=
+                    QStringLiteral("\\x") +
+                    QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            else
+                text += c;
+        }
+        m_file.write((text + QLatin1Char('\n')).toUtf8());
         m_file.flush();
     }
 
@@ -300,7 +319,9 @@ QString LibraryDisc::name() const
 
 QString LibraryDisc::kindName() const
 {
-    return kind == Sheet ? QStringLiteral("sheet") : QStringLiteral("folder");
+    return kind == Sheet    ? QStringLiteral("sheet")
+           : kind == Unread ? QStringLiteral("not read")
+                            : QStringLiteral("folder");
 }
 
 QString DiscOutcome::statusText() const
@@ -354,6 +375,10 @@ Result<QList<LibraryDisc>> findDiscs(const QString& library)
     const Result<void> walked = walkFolders(
         root, {QStringLiteral("cue"), QStringLiteral("iso"), QStringLiteral("raw")},
         [&](const WalkedFolder& folder) {
+            for (const auto& [path, why] : folder.unread) {
+                const QString relative = QDir::fromNativeSeparators(path.mid(prefix.size()));
+                discs.append({LibraryDisc::Unread, path, relative, relative, why});
+            }
             const QStringList& sheets = folder.files[0];
             if (sheets.isEmpty() && folder.files[1].isEmpty() && folder.files[2].isEmpty())
                 return true;
@@ -363,16 +388,22 @@ Result<QList<LibraryDisc>> findDiscs(const QString& library)
                     : QDir::fromNativeSeparators(folder.path.mid(prefix.size()));
             const QString target = relative == QLatin1String(".") ? QString() : relative;
             if (sheets.isEmpty()) {
-                discs.append({LibraryDisc::Folder, folder.path, relative,
-                              target.isEmpty() ? rootName : target});
+                discs.append({LibraryDisc::Folder,
+                              folder.path,
+                              relative,
+                              target.isEmpty() ? rootName : target,
+                              {}});
                 return true;
             }
             for (const QString& sheet : sheets) {
                 const QString own = sheets.size() == 1 && !target.isEmpty()
                                         ? target
                                         : below(relative, baseName(sheet));
-                discs.append({LibraryDisc::Sheet, joinPath(folder.path, sheet),
-                              below(relative, sheet), own});
+                discs.append({LibraryDisc::Sheet,
+                              joinPath(folder.path, sheet),
+                              below(relative, sheet),
+                              own,
+                              {}});
             }
             return true;
         });
@@ -477,7 +508,10 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
             DiscOutcome outcome;
             const QString destination = options.checkOnly ? QString() : destinationOf(root, disc);
             std::optional<CheckedDiscs::Disc> earlier;
-            if (options.checkOnly) {
+            if (disc.kind == LibraryDisc::Unread) {
+                outcome.status = options.checkOnly ? DiscOutcome::Unreadable : DiscOutcome::Failed;
+                outcome.reason = disc.reason;
+            } else if (options.checkOnly) {
                 outcome = checkOne(disc, host, [&](int track, int tracks, const QString& file) {
                     {
                         const QMutexLocker lock(&mutex);
@@ -577,16 +611,32 @@ LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& disc
         QStringList lines;
         const QString playlist = joinPath(root, QDir::toNativeSeparators(game.playlist));
         const QDir folder(QFileInfo(playlist).absolutePath());
+        QString unwritable;
         for (const auto& [number, index] : game.discs) {
             const GameDisc disc = gameDiscs.value(index);
             if (!disc.done || disc.file.isEmpty()) {
                 lines.clear();
                 break;
             }
-            lines.append(folder.relativeFilePath(QDir::fromNativeSeparators(disc.file)));
+            QString line = folder.relativeFilePath(QDir::fromNativeSeparators(disc.file));
+            // A playlist line is a name to its end, or a comment where it opens with '#'.
+            if (unwritable.isEmpty() &&
+                (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))))
+                unwritable = line;
+            if (line.startsWith(QLatin1Char('#')))
+                line.prepend(QStringLiteral("./"));
+            lines.append(line);
         }
         if (lines.isEmpty())
             continue;
+        if (!unwritable.isEmpty()) {
+            unwritable.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+            summary.notes.append(QStringLiteral("the playlist %1 is not written: %2 holds a line "
+                                                "break, which a playlist cannot hold")
+                                     .arg(playlist, unwritable));
+            continue;
+        }
         const Result<void> saved =
             host.saveFile(playlist, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         if (saved) {

@@ -20,6 +20,7 @@ struct LibraryDisc
     {
         Folder,
         Sheet,
+        Unread, // a folder or sheet the walk could not reach; `reason` says why
     };
 
     Kind kind = Folder;
@@ -31,6 +32,7 @@ struct LibraryDisc
     // folder's own relative path; a sheet's folder, or a folder named after
     // the sheet where its folder holds several.
     QString target;
+    QString reason;
 
     // The folder's name, or the sheet's without ".cue".
     QString name() const;
@@ -40,7 +42,9 @@ struct LibraryDisc
 // Every disc under `library`, walked recursively in listing order without
 // entering symbolic links: each folder whose own files make a disc gives one
 // (a folder with a sheet gives one a sheet, and is no folder disc). Folders
-// with neither are walked, not reported. Fails when `library` cannot be read.
+// with neither are walked, not reported; what cannot be reached (a folder
+// that cannot be read, a name not in this system's encoding) is an Unread
+// entry, which every run reports as not read. Fails when `library` cannot be read.
 Result<QList<LibraryDisc>> findDiscs(const QString& library);
 
 // A game on several discs: names that differ only in "(Disc N)" or

@@ -34,8 +34,8 @@ bool writeAll(int descriptor, const QByteArray& bytes, int& error)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote = ::write(descriptor, bytes.constData() + done,
-                                      static_cast<size_t>(bytes.size() - done));
+        const ssize_t wrote =
+            ::write(descriptor, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {

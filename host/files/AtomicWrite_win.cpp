@@ -71,9 +71,8 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes, L
         error = GetLastError();
     if (!CloseHandle(handle) && error == ERROR_SUCCESS)
         error = GetLastError();
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(wide(temporary), wide(target),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (error == ERROR_SUCCESS && !MoveFileExW(wide(temporary), wide(target),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
     if (error != ERROR_SUCCESS) {
         DeleteFileW(wide(temporary));

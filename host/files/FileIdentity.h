@@ -28,6 +28,13 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 // mount point the root of the file system mounted there.
 std::optional<FileIdentity> entryIdentity(const QString& path);
 
+// Whether two existing paths, their links resolved, name one file or folder.
+// The identity settles it on most file systems. Some (exFAT through FUSE)
+// number an entry anew for every spelling of its name; there two names
+// differing in letter case only are one entry when their parent is one folder
+// and lists just one of them, the other having been found by ignoring case.
+bool sameEntry(const QString& a, const QString& b);
+
 // What changes whenever a file's content may have: its size and times, and
 // on POSIX its identity and status-change time, which no program can set
 // back. Compared only for equality, as an opaque text; nothing when `path`

@@ -1,6 +1,7 @@
 // SystemHost: the mounted file systems and file identity on POSIX hosts.
 
 #include "host/SystemHost.h"
+#include "host/files/FileIdentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,10 +44,9 @@ bool SystemHost::sameFile(const QString& a, const QString& b) const
     const QFileInfo first(a);
     const QFileInfo second(b);
     if (first.exists() && second.exists()) {
-        // The same device and inode: other spellings, symbolic and hard links alike.
-        std::error_code error;
-        return std::filesystem::equivalent(first.filesystemAbsoluteFilePath(),
-                                           second.filesystemAbsoluteFilePath(), error);
+        // The same device and inode (other spellings, symbolic and hard links
+        // alike), or one entry spelt in another letter case on exFAT.
+        return sameEntry(a, b);
     }
     return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // One folder met by walkFolders().
@@ -14,6 +15,11 @@ struct WalkedFolder
     // Entry i: its regular files (a link to one counts) whose extension is
     // extensions[i], letter case ignored, in listing order (see listingLess).
     std::vector<QStringList> files;
+    // Entries of this folder that the walk cannot reach, each with why: a
+    // subfolder that cannot be read, or a folder or wanted file whose name
+    // is not text in this system's encoding (its path then shows each byte
+    // it cannot name as \xNN). Never passed over in silence.
+    std::vector<std::pair<QString, QString>> unread;
 };
 
 // Returning false stops the walk.
@@ -23,8 +29,8 @@ using FolderVisit = std::function<bool(const WalkedFolder&)>;
 // order, each before its subfolders. Never enters a symbolic link (a junction
 // on Windows), so a link back up cannot loop and another tree is never
 // reached; hidden entries are passed over, as the listings do. A subfolder
-// that cannot be read is passed over; a root that cannot be read fails, and
-// says why. Costs one pass over each folder and nothing per entry that does
-// not match.
+// that cannot be read is visited again as its parent's unread entry; a root
+// that cannot be read fails, and says why. Costs one pass over each folder and nothing per entry
+// that does not match.
 Result<void> walkFolders(const QString& root, const QStringList& extensions,
                          const FolderVisit& visit);

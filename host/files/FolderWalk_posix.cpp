@@ -14,6 +14,31 @@
 
 namespace {
 
+// Whether the system's encoding names `name` as it is: Qt reads file names
+// as UTF-8, and a name of other bytes would lead to another file.
+bool nameable(const char* name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == QByteArray(name);
+}
+
+// The name with each byte beyond ASCII or below space shown as \xNN.
+QString escapedName(const char* name)
+{
+    QString text;
+    for (const char* c = name; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte >= 0x7F)
+            text += QStringLiteral("\\x") +
+                    QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            text += QLatin1Char(*c);
+    }
+    return text;
+}
+
+const QString NotNameable =
+    QStringLiteral("its name is not text in this system's encoding (UTF-8): rename it to read it");
+
 class Walk
 {
 public:
@@ -26,7 +51,7 @@ public:
     // False once the visitor stopped the walk.
     bool folder(const QString& path, DIR* dir)
     {
-        WalkedFolder walked{path, std::vector<QStringList>(m_wanted.size())};
+        WalkedFolder walked{path, std::vector<QStringList>(m_wanted.size()), {}};
         QStringList subfolders;
         const int fd = dirfd(dir);
         while (const dirent* entry = readdir(dir)) {
@@ -34,12 +59,21 @@ public:
             if (name[0] == '.')
                 continue;
             unsigned char type = entry->d_type;
+            const std::size_t length = std::strlen(name);
+            const int match = matchExtension(name, length, m_wanted);
+            if (!nameable(name)) {
+                // Judged by what it is: only folders and files of a wanted kind count.
+                struct stat info;
+                if ((type == DT_DIR || match >= 0 ||
+                     (type == DT_UNKNOWN && fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISDIR(info.st_mode))))
+                    walked.unread.emplace_back(joinPath(path, escapedName(name)), NotNameable);
+                continue;
+            }
             if (type == DT_DIR) {
                 subfolders.append(QFile::decodeName(name));
                 continue;
             }
-            const std::size_t length = std::strlen(name);
-            const int match = matchExtension(name, length, m_wanted);
             if (type == DT_UNKNOWN) {
                 // Some file systems leave the type out: asked without following links.
                 struct stat info;
@@ -72,7 +106,14 @@ public:
         for (const QString& name : subfolders) {
             const QString child = joinPath(path, name);
             DIR* inner = opendir(QFile::encodeName(child).constData());
-            if (inner && !folder(child, inner))
+            if (!inner) {
+                WalkedFolder parent{path, std::vector<QStringList>(m_wanted.size()), {}};
+                parent.unread.emplace_back(child, qt_error_string(errno));
+                if (!m_visit(parent))
+                    return false;
+                continue;
+            }
+            if (!folder(child, inner))
                 return false;
         }
         return true;

@@ -46,8 +46,8 @@ public:
         const HANDLE handle =
             FindFirstFileExW(pattern.toStdWString().c_str(), FindExInfoBasic, &data,
                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        WalkedFolder walked{path,
-                            std::vector<QStringList>(static_cast<std::size_t>(m_wanted.size()))};
+        WalkedFolder walked{
+            path, std::vector<QStringList>(static_cast<std::size_t>(m_wanted.size())), {}};
         QStringList subfolders;
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
@@ -80,11 +80,20 @@ public:
         }
         sortForListing(subfolders);
         for (const QString& name : subfolders) {
-            // A subfolder that cannot be read is passed over.
-            const Result<void> inner = folder(joinPath(path, name), stopped);
-            (void)inner;
+            const QString child = joinPath(path, name);
+            const Result<void> inner = folder(child, stopped);
             if (stopped)
                 return {};
+            if (!inner) {
+                // Said as the parent's unread entry, never passed over in silence.
+                WalkedFolder parent{
+                    path, std::vector<QStringList>(static_cast<std::size_t>(m_wanted.size())), {}};
+                parent.unread.emplace_back(child, inner.reason());
+                if (!m_visit(parent)) {
+                    stopped = true;
+                    return {};
+                }
+            }
         }
         return {};
     }

@@ -62,35 +62,6 @@ QFileInfoList entriesOf(const QString& folder)
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
 }
 
-// Whether two existing paths, their links resolved, name one folder. The
-// identity settles it on most file systems. Some (exFAT through FUSE) number
-// a folder anew for every spelling of its name; there two names differing in
-// letter case only are one entry when their parent is one folder and lists
-// just one of them, the other having been found by ignoring case.
-bool sameFolder(const QString& a, const QString& b)
-{
-    const std::optional<FileIdentity> first = fileIdentity(a);
-    const std::optional<FileIdentity> second = fileIdentity(b);
-    if (first && second && *first == *second)
-        return true;
-    const QFileInfo infoA(a);
-    const QFileInfo infoB(b);
-    if (infoA.isRoot() || infoB.isRoot())
-        return false;
-    const QString nameA = infoA.fileName();
-    const QString nameB = infoB.fileName();
-    if (nameA.compare(nameB, Qt::CaseInsensitive) != 0 ||
-        !sameFolder(infoA.absolutePath(), infoB.absolutePath()))
-        return false;
-    if (nameA == nameB)
-        return true;
-    const QStringList listed =
-        QDir(infoA.absolutePath())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                       QDir::NoSort);
-    return listed.contains(nameA) != listed.contains(nameB);
-}
-
 // The first entry below `root` on another device than `root` itself (a
 // mount point); empty when there is none. Links are not followed.
 QString firstMountBelow(const QString& root)
@@ -219,7 +190,7 @@ Result<void> StagedFolder::check(bool replace) const
             at = parentOf(at);
         const QString nearest = QFileInfo(at).canonicalFilePath();
         for (QString folder = nearest; !folder.isEmpty(); folder = parentOf(folder)) {
-            if (!sameFolder(folder, source))
+            if (!sameEntry(folder, source))
                 continue;
             if (exists && folder == nearest) {
                 return Failure{QStringLiteral("%1 is the source folder, which is only read")
@@ -230,7 +201,7 @@ Result<void> StagedFolder::check(bool replace) const
         }
         if (exists && QFileInfo::exists(destination)) {
             for (QString folder = parentOf(source); !folder.isEmpty(); folder = parentOf(folder)) {
-                if (sameFolder(folder, nearest))
+                if (sameEntry(folder, nearest))
                     return Failure{QStringLiteral("%1 holds the source folder").arg(m_destination)};
             }
         }

@@ -1,4 +1,5 @@
 #include "tests/cli/CueRun.h"
+#include "tests/cli/Mounts.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
@@ -10,10 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +234,23 @@ TEST(LibraryCliRefusals, NothingCanBeDone)
     EXPECT_EQ(folder.contents(), before);
 }
 
+// The library reached through a bind mount is still the library.
+TEST(LibraryCliRefusals, DestinationInsideTheLibraryByAnotherPath)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "a bind mount needs root";
+    TempFolder folder;
+    folder.write("library/game/game.iso", QByteArray(320 * 2048, 'd'));
+    const Mount bind(folder.path("alias"), "mount",
+                     {"--bind", folder.path("library"), folder.path("alias")});
+    if (!bind.why.isEmpty())
+        GTEST_SKIP() << bind.why.toStdString();
+    const CueRun run = runCue({"--prepare-all", folder.path("alias/out"), folder.path("library")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("lies inside the library")) << run.err.toStdString();
+    EXPECT_EQ(entries(folder.path("library")), QStringList{"game"});
+}
+
 // The record and the log sit at fixed names in DEST_ROOT: a link there is
 // never written through, and a FIFO never holds the run up.
 TEST(LibraryCliRefusals, RecordAndLogOnlyAsRegularFiles)
@@ -275,6 +295,58 @@ TEST(LibraryCliRefusals, RecordAndLogOnlyAsRegularFiles)
                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{c.at});
     }
+}
+
+// A folder whose name is not UTF-8 is named with its bytes escaped and
+// counted as not read, never left out in silence.
+TEST(LibraryCliNames, NameNotInTheSystemsEncodingIsReported)
+{
+    TempFolder folder;
+    folder.write("library/Good/game.iso", QByteArray(320 * 2048, 'd'));
+    const QByteArray bad = QFile::encodeName(folder.path("library")) + "/Caf\xE9";
+    ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
+    ASSERT_EQ(::close(::open((bad + "/game.iso").constData(), O_CREAT | O_WRONLY, 0644)), 0);
+
+    const CueRun check = runCue({"--check-all", folder.path("library")});
+    EXPECT_EQ(check.exitCode, 3);
+    EXPECT_TRUE(check.out.contains("Caf\\xE9: cannot be read: its name is not text in this "
+                                   "system's encoding"))
+        << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("2 discs: 1 sound, 0 with problems, 1 unreadable"))
+        << check.out.toStdString();
+
+    const CueRun prepare = runCue({"--prepare-all", folder.path("out"), folder.path("library")});
+    EXPECT_EQ(prepare.exitCode, 3);
+    EXPECT_TRUE(prepare.err.contains("2 discs: 1 done, 0 done earlier, 1 failed"))
+        << prepare.err.toStdString();
+    EXPECT_EQ(entries(folder.path("out")),
+              (QStringList{"Good", "pellidor-library.checked", "pellidor-library.log"}));
+}
+
+// A playlist line is a name to its end, or a comment where it opens with
+// '#': a name with a line break is refused by name, one opening with '#'
+// written so that it stays a name. The log keeps one line a disc.
+TEST(LibraryCliNames, PlaylistsAndLogHoldOnlyWhatTheyCan)
+{
+    TempFolder folder;
+    for (const char* name : {"#EXTINF Game (Disc 1)", "#EXTINF Game (Disc 2)",
+                             "Two\nLines (Disc 1)", "Two\nLines (Disc 2)"})
+        folder.write(QStringLiteral("library/%1/game.iso").arg(QString::fromUtf8(name)),
+                     QByteArray(320 * 2048, 'd'));
+    const CueRun run = runCue({"--prepare-all", folder.path("out"), folder.path("library")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readWhole(folder.path("out/#EXTINF Game.m3u")), "./#EXTINF Game (Disc 1)/game.cue\n"
+                                                              "./#EXTINF Game (Disc 2)/game.cue\n");
+    EXPECT_FALSE(QFileInfo::exists(folder.path("out/Two Lines.m3u")));
+    EXPECT_TRUE(run.err.contains("is not written: Two\\nLines (Disc 1)/game.cue "
+                                 "holds a line break, which a playlist cannot hold"))
+        << run.err.toStdString();
+    const QList<QByteArray> log = readWhole(folder.path("out/pellidor-library.log")).split('\n');
+    int discLines = 0;
+    for (const QByteArray& line : log)
+        discLines += line.contains(": done (") ? 1 : 0;
+    EXPECT_EQ(discLines, 4) << readWhole(folder.path("out/pellidor-library.log")).toStdString();
+    EXPECT_TRUE(readWhole(folder.path("out/pellidor-library.log")).contains("Two\\x0ALines"));
 }
 
 struct UsageCase

@@ -237,6 +237,32 @@ TEST(SheetRepairCliOutput, NeverOverAListedTrackHoweverNamed)
     }
 }
 
+// On exFAT every spelling of a name has an inode of its own: -o in another
+// letter case is still the listed image, and it stays as it is.
+TEST(SheetRepairCliOutput, ListedFileInAnotherLetterCaseOnExfat)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "mounting exFAT needs root";
+    TempFolder folder;
+    const QString stick = folder.path("stick");
+    const ExfatStick mounted(folder, stick);
+    if (!mounted.why.isEmpty())
+        GTEST_SKIP() << mounted.why.toStdString();
+    const QByteArray image(300 * 2048, 'd');
+    const QByteArray sheet = "file \"game.iso\" binary\r\n  TRACK 01 MODE1/2048\r\n"
+                             "    INDEX 01 00:00:00\r\n";
+    folder.write("stick/game.iso", image);
+    folder.write("stick/s.cue", sheet);
+    const CueRun repair =
+        runCue({"--repair", folder.path("stick/s.cue"), "-o", folder.path("stick/GAME.ISO")});
+    EXPECT_EQ(repair.exitCode, 1);
+    EXPECT_TRUE(repair.err.contains("which the sheet lists")) << repair.err.toStdString();
+    const CueRun compose = runCue({"-o", folder.path("stick/GAME.ISO"), stick});
+    EXPECT_EQ(compose.exitCode, 1);
+    EXPECT_EQ(readWhole(folder.path("stick/game.iso")), image);
+    EXPECT_EQ(readWhole(folder.path("stick/s.cue")), sheet);
+}
+
 // A full drive: the save fails with its reason, and the sheet stays whole.
 TEST(SheetRepairCliOutput, FullDriveKeepsTheSheet)
 {

@@ -9,6 +9,9 @@
 #include "tests/support/TestHost.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -79,6 +82,26 @@ const RecordCase RecordCases[] = {
      [](TempFolder& folder) { rewriteKeepingTimes(folder.path(Track)); }, DiscOutcome::Failed,
      false},
     {"TrackRemoved", [](TempFolder& folder) { QFile::remove(folder.path(Track)); },
+     DiscOutcome::Failed, false},
+    // A record line naming the sheet but not its track, the track then deleted.
+    {"RecordLeavesTheTrackOut",
+     [](TempFolder& folder) {
+         QByteArray lines;
+         for (const QByteArray& line : readWhole(folder.path(Record)).split('\n')) {
+             QJsonObject disc = QJsonDocument::fromJson(line).object();
+             if (disc.isEmpty())
+                 continue;
+             QJsonArray kept;
+             for (const QJsonValue file : disc.value("files").toArray()) {
+                 if (file.toArray().at(0).toString() != QStringLiteral("02 a.wav"))
+                     kept.append(file);
+             }
+             disc.insert("files", kept);
+             lines += QJsonDocument(disc).toJson(QJsonDocument::Compact) + '\n';
+         }
+         folder.write(Record, lines);
+         QFile::remove(folder.path(Track));
+     },
      DiscOutcome::Failed, false},
     {"RecordMissing", [](TempFolder& folder) { QFile::remove(folder.path(Record)); },
      DiscOutcome::DoneEarlier, false},
