@@ -7,13 +7,18 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/Watchdog.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -149,5 +154,107 @@ TEST_P(CheckedDiscsRecord, TrustedOnlyWhileTheFilesAreUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, CheckedDiscsRecord, ::testing::ValuesIn(RecordCases), CaseName());
+
+// Records as a crafted or damaged file would have them: seeded mutations of a
+// real record. None may vouch for a disc whose track is gone, and an intact
+// disc is done earlier whatever the record says.
+TEST(CheckedDiscsFuzz, NoMutantVouchesForAChangedDisc)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto budget = std::chrono::seconds(10);
+    Watchdog watchdog(std::chrono::seconds(20));
+    TempFolder folder;
+    folder.writeSized("lib/Game/game.iso", 300 * 2048);
+    writeAudio(folder, "lib/Game/02 a.wav", {TestAudio::WavPcm16, 44100, 2, 4 * 44100});
+    ASSERT_EQ(runOnce(folder).status, DiscOutcome::Done);
+    const QByteArray record = readWhole(folder.path(Record));
+    const QByteArray track = readWhole(folder.path(Track));
+    std::mt19937 random(0x5eed1e55u);
+    const auto pick = [&](qsizetype size) {
+        return static_cast<qsizetype>(random() %
+                                      static_cast<std::uint32_t>(std::max<qsizetype>(size, 1)));
+    };
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 400 && Clock::now() - start < budget; ++i) {
+        QByteArray bytes = record;
+        switch (random() % 6) {
+        case 0: // a byte changed
+            bytes[pick(bytes.size())] = static_cast<char>(random());
+            break;
+        case 1: // NUL bytes put in
+            bytes.insert(pick(bytes.size()), QByteArray(1 + pick(4), '\0'));
+            break;
+        case 2: // cut short
+            bytes.truncate(pick(bytes.size()));
+            break;
+        case 3: // a file name that leads out of the disc's folder
+            bytes.replace("\"02 a.wav\"", random() % 2 ? "\"../02 a.wav\"" : "\"/etc/passwd\"");
+            break;
+        case 4: { // the track left out of the files it names
+            static const QRegularExpression entry(QStringLiteral(
+                ",\\[\"02 a\\.wav\",\"[^\"]*\"\\]|\\[\"02 a\\.wav\",\"[^\"]*\"\\],"));
+            bytes = QString::fromUtf8(bytes).remove(entry).toUtf8();
+            break;
+        }
+        default: // a line twice, and one of another disc
+            bytes += bytes + "{\"disc\":\"Other\",\"files\":[]}\n";
+            break;
+        }
+        const bool removed = random() % 2 == 0;
+        const std::string what = "mutant " + std::to_string(i) + (removed ? ", track removed" : "");
+        SCOPED_TRACE(what);
+        watchdog.arm(what);
+        folder.write(Record, bytes);
+        if (removed)
+            QFile::remove(folder.path(Track));
+        const DiscOutcome outcome = runOnce(folder);
+        watchdog.disarm();
+        if (removed) {
+            EXPECT_NE(outcome.status, DiscOutcome::DoneEarlier);
+            folder.write(Track, track);
+        } else {
+            EXPECT_EQ(outcome.status, DiscOutcome::DoneEarlier) << outcome.reason.toStdString();
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+#ifndef _WIN32
+// A link or a FIFO at the record's or the log's name: the run refuses at once
+// and writes nothing through it.
+TEST(CheckedDiscsFuzz, LinksAndFifosAtTheFixedNamesAreRefused)
+{
+    for (const QString& name :
+         {QStringLiteral("pellidor-library.checked"), QStringLiteral("pellidor-library.log")}) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (fifo ? " FIFO" : " link"));
+            TempFolder folder;
+            folder.writeSized("lib/Game/game.iso", 300 * 2048);
+            folder.write("elsewhere", "kept");
+            folder.makeFolder("out");
+            const QByteArray at = QFile::encodeName(folder.path("out/" + name));
+            ASSERT_EQ(fifo ? ::mkfifo(at.constData(), 0644)
+                           : ::symlink(QFile::encodeName(folder.path("elsewhere")).constData(),
+                                       at.constData()),
+                      0);
+            Watchdog watchdog(std::chrono::seconds(20));
+            watchdog.arm("a run over a fixed name");
+            const Result<QList<LibraryDisc>> discs = findDiscs(folder.path("lib"));
+            ASSERT_TRUE(discs);
+            LibraryOptions options;
+            options.destinationRoot = folder.path("out");
+            TestHost host;
+            Outcomes outcomes;
+            const LibrarySummary summary = runLibrary(folder.path("lib"), *discs, options, host,
+                                                      outcomes, [] { return false; });
+            watchdog.disarm();
+            EXPECT_FALSE(summary.failure.isEmpty());
+            EXPECT_TRUE(outcomes.ended.isEmpty());
+            EXPECT_EQ(readWhole(folder.path("elsewhere")), "kept");
+        }
+    }
+}
+#endif
 
 } // namespace
