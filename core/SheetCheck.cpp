@@ -165,8 +165,10 @@ public:
 private:
     void add(Severity severity, int track, int line, const QString& text)
     {
+        // File names and modes come from the sheet: its control characters are shown.
+        const QString shown = shownSheetText(text);
         m_report.addProblem(severity, track,
-                            line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(text) : text,
+                            line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(shown) : shown,
                             line);
     }
 
@@ -213,13 +215,21 @@ private:
             case SheetFinding::BadCatalog:
             case SheetFinding::BadIsrc:
             case SheetFinding::TooLong:
+            case SheetFinding::Repeated:
                 break;
             }
             add(severity, trackAt(finding.line), finding.line, finding.text + QLatin1Char('.'));
         }
         const bool wide = m_reading.encoding != SheetEncoding::Utf8 &&
                           m_reading.encoding != SheetEncoding::Legacy;
-        if (wide) {
+        if (wide && !m_reading.byteOrderMark) {
+            add(DiscReport::Error, 0, 1,
+                QStringLiteral("the sheet is UTF-16 %1 text without a byte-order mark: cdrdao, "
+                               "chdman and libcue read sheets of 8-bit text only, and find no "
+                               "command in it.")
+                    .arg(m_reading.encoding == SheetEncoding::Utf16BE ? QStringLiteral("BE")
+                                                                      : QStringLiteral("LE")));
+        } else if (wide) {
             add(DiscReport::Error, 0, 1,
                 QStringLiteral("the sheet is %1 text: cdrdao, chdman and libcue read sheets of "
                                "8-bit text only, and find no command in it.")

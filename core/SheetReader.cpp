@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -98,6 +99,29 @@ struct Decoded
     bool cut = false;
 };
 
+// Text of ASCII letters written as UTF-16 without a mark: in most units one
+// byte is NUL, in almost none the other. 8-bit text holds NUL only where it is
+// damaged, never at every other byte; NUL in both bytes is no text at all.
+std::optional<SheetEncoding> unmarkedUtf16(const QByteArray& bytes)
+{
+    const qsizetype units = std::min(bytes.size(), SheetLimits::MaxBytes) / 2;
+    if (units < 4)
+        return std::nullopt;
+    qsizetype evenNul = 0;
+    qsizetype oddNul = 0;
+    for (qsizetype k = 0; k < units; ++k) {
+        evenNul += bytes[2 * k] == '\0';
+        oddNul += bytes[2 * k + 1] == '\0';
+    }
+    const auto most = [&](qsizetype nul) { return nul * 2 >= units; };
+    const auto few = [&](qsizetype nul) { return nul * 16 <= units; };
+    if (most(oddNul) && few(evenNul))
+        return SheetEncoding::Utf16LE;
+    if (most(evenNul) && few(oddNul))
+        return SheetEncoding::Utf16BE;
+    return std::nullopt;
+}
+
 Decoded decode(QByteArray bytes)
 {
     Decoded decoded;
@@ -130,6 +154,14 @@ Decoded decode(QByteArray bytes)
                     : 4;
             bytes.remove(0, mark.size);
             break;
+        }
+    }
+    if (!decoded.byteOrderMark) {
+        if (const std::optional<SheetEncoding> wide = unmarkedUtf16(bytes)) {
+            decoded.encoding = *wide;
+            qt = *wide == SheetEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                 : QStringConverter::Utf16BE;
+            unit = 2;
         }
     }
     if (bytes.size() > SheetLimits::MaxBytes) {
@@ -251,7 +283,25 @@ private:
 
     void find(Kind kind, const QString& text, bool layout)
     {
-        m_reading.findings.append({kind, m_line, text, layout});
+        m_reading.findings.append({kind, m_line, shownSheetText(text), layout});
+    }
+
+    // A command a track or the disc takes once: the first stands, cdrdao
+    // refuses the sheet, and the line is skipped.
+    void repeated(const QString& keyword, int first, const SheetTrack* track)
+    {
+        m_lower.clear(); // the line is left out whatever its case
+        find(Kind::Repeated,
+             track ? QStringLiteral("%1 comes again in track %2 after line %3: cdrdao refuses a "
+                                    "track that gives it twice")
+                         .arg(keyword)
+                         .arg(track->number, 2, 10, QLatin1Char('0'))
+                         .arg(first)
+                   : QStringLiteral("%1 comes again after line %2: cdrdao refuses a sheet that "
+                                    "gives it twice")
+                         .arg(keyword)
+                         .arg(first),
+             false);
     }
 
     // Where a line the model keeps as text belongs: the last track of the
@@ -367,6 +417,8 @@ private:
         track.sectorSize = sheetSectorSize(track.mode);
         track.line = m_line;
         checkUpper(words[2]);
+        m_flagsLine = 0;
+        m_isrcLine = 0;
         if (track.sectorSize == 0) {
             find(Kind::Unreadable,
                  QStringLiteral("the mode %1 is not one a CD track can have").arg(words[2].text),
@@ -414,6 +466,11 @@ private:
         SheetTrack* track = currentTrack(QStringLiteral("FLAGS"));
         if (!track)
             return;
+        if (m_flagsLine > 0) {
+            repeated(QStringLiteral("FLAGS"), m_flagsLine, track);
+            return;
+        }
+        m_flagsLine = m_line;
         for (qsizetype k = 1; k < words.size(); ++k) {
             const QString flag = words[k].text.toUpper();
             if (!knownFlags().contains(flag)) {
@@ -434,6 +491,11 @@ private:
         SheetTrack* track = currentTrack(QStringLiteral("ISRC"));
         if (!track)
             return;
+        if (m_isrcLine > 0) {
+            repeated(QStringLiteral("ISRC"), m_isrcLine, track);
+            return;
+        }
+        m_isrcLine = m_line;
         track->isrc = words.size() > 1 ? words[1].text : QString();
         if (!isSheetIsrc(track->isrc)) {
             find(Kind::BadIsrc,
@@ -447,6 +509,11 @@ private:
 
     void readCatalog(const QList<Token>& words)
     {
+        if (m_catalogLine > 0) {
+            repeated(QStringLiteral("CATALOG"), m_catalogLine, nullptr);
+            return;
+        }
+        m_catalogLine = m_line;
         DiscSheet& sheet = m_reading.sheet;
         sheet.catalog = words.size() > 1 ? words[1].text : QString();
         if (!isSheetCatalog(sheet.catalog)) {
@@ -462,6 +529,10 @@ private:
     int m_line = 0;
     QStringList m_lower; // the line's words that are not in upper case
     bool m_layout = false;
+    // Where the disc's CATALOG and the current track's FLAGS and ISRC stand; 0 before.
+    int m_catalogLine = 0;
+    int m_flagsLine = 0;
+    int m_isrcLine = 0;
 };
 
 } // namespace
@@ -536,6 +607,25 @@ QString sheetText(const QByteArray& bytes)
     return decode(bytes).text;
 }
 
+QString shownSheetText(const QString& text)
+{
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u < 0xa0);
+    };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (control(c))
+            shown += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 SheetReading readSheet(const QByteArray& bytes)
 {
     SheetReading reading;
@@ -550,10 +640,14 @@ SheetReading readSheet(const QByteArray& bytes)
             break;
         }
     }
-    // Only text beyond ASCII can be in another encoding than the host's.
+    // Only text beyond ASCII can be in another encoding than the host's; wide
+    // text never is, with a mark or without.
+    const bool wide =
+        decoded.encoding != SheetEncoding::Utf8 && decoded.encoding != SheetEncoding::Legacy;
     reading.inHostEncoding =
-        decoded.byteOrderMark ? !reading.nonAscii && decoded.encoding == SheetEncoding::Utf8
-                              : !reading.nonAscii || (!decoded.cut && text.toLocal8Bit() == bytes);
+        !wide && (decoded.byteOrderMark
+                      ? !reading.nonAscii
+                      : !reading.nonAscii || (!decoded.cut && text.toLocal8Bit() == bytes));
 
     Reader reader(reading);
     int crlf = 0;

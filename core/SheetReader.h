@@ -31,10 +31,13 @@ struct SheetFinding
         Unreadable,     // a command whose values cannot be read: the line is skipped
         Misplaced,      // a command where it cannot stand (INDEX before any TRACK…)
         TooLong,        // past the reader's limits: the rest is not read
+        Repeated,       // CATALOG again, or FLAGS or ISRC again in one track: the line is skipped
     };
     Kind kind = Unreadable;
-    int line = 0;        // 1-based
-    QString text;        // what is wrong, without the line: "the keyword \"file\" is in lower case"
+    int line = 0; // 1-based
+    // What is wrong, without the line: "the keyword \"file\" is in lower case";
+    // control characters of the sheet's text in it are shown as "\x00".
+    QString text;
     bool layout = false; // the line places tracks or indexes: misreading it changes the disc
 };
 
@@ -91,8 +94,15 @@ constexpr qsizetype MaxLineLength = 4200;
 SheetReading readSheet(const QByteArray& bytes);
 
 // The text readSheet reads in `bytes`: decoded by their byte-order mark, else
-// as UTF-8 where they are valid UTF-8, else in the legacy 8-bit encoding.
+// as UTF-16 where every other byte is NUL (text of ASCII letters in UTF-16
+// written without a mark), else as UTF-8 where they are valid UTF-8, else in
+// the legacy 8-bit encoding.
 QString sheetText(const QByteArray& bytes);
+
+// `text` with its control characters but tab shown as "\x00", "\x1b"…, for
+// a finding that quotes the sheet: a NUL or an escape would cut or garble the
+// report where it is printed.
+QString shownSheetText(const QString& text);
 
 // Bytes a sector of `mode` (upper case) takes in its file; 0 when unknown.
 int sheetSectorSize(const QString& mode);

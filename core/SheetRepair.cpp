@@ -116,7 +116,8 @@ public:
         }
     }
 
-    void mend(int line, const QString& text) { m_mends.append({line, text}); }
+    // A mend may name a file as the sheet wrote it, control characters and all.
+    void mend(int line, const QString& text) { m_mends.append({line, shownSheetText(text)}); }
 
     QList<SheetMend> mends() const
     {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -220,11 +221,39 @@ const Fault Faults[] = {
          return wide;
      },
      1, "the sheet is UTF-16 text"},
+    {"utf16le_without_mark", writeIsoWaveSet,
+     [](QByteArray sheet, TempFolder&) {
+         return QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(sheet));
+     },
+     1, "the sheet is UTF-16 LE text without a byte-order mark"},
+    {"utf16be_without_mark", writeIsoWaveSet,
+     [](QByteArray sheet, TempFolder&) {
+         return QStringEncoder(QStringConverter::Utf16BE).encode(QString::fromLatin1(sheet));
+     },
+     1, "the sheet is UTF-16 BE text without a byte-order mark"},
+    {"nul_in_name", writePerTrackSet,
+     [](QByteArray sheet, TempFolder&) {
+         return replaced(sheet, "Track 3).bin", "Track 3)\x01.bin").replace('\x01', '\0');
+     },
+     8, "Game (Track 3)\\x00.bin is not in the sheet's folder."},
     {"catalog", writePerTrackSet,
      [](QByteArray sheet, TempFolder&) { return "CATALOG 12345\r\n" + sheet; }, 1,
      "the CATALOG number \"12345\" is not 13 digits"},
     {"isrc", writePerTrackSet, edit("TRACK 02 AUDIO\r\n", "TRACK 02 AUDIO\r\n    ISRC USRC176\r\n"),
      6, "the ISRC \"USRC176\" is not a recording code of 12 characters"},
+    // cdrdao refuses each; the second is named.
+    {"catalog_twice", writePerTrackSet,
+     [](QByteArray sheet, TempFolder&) {
+         return "CATALOG 0123456789012\r\nCATALOG 0123456789012\r\n" + sheet;
+     },
+     2, "CATALOG comes again after line 1: cdrdao refuses a sheet that gives it twice."},
+    {"flags_twice", writePerTrackSet,
+     edit("TRACK 02 AUDIO\r\n", "TRACK 02 AUDIO\r\n    FLAGS DCP\r\n    FLAGS PRE\r\n"), 7,
+     "FLAGS comes again in track 02 after line 6: cdrdao refuses a track that gives it twice."},
+    {"isrc_twice", writePerTrackSet,
+     edit("TRACK 02 AUDIO\r\n",
+          "TRACK 02 AUDIO\r\n    ISRC USRC17607839\r\n    ISRC USRC17607839\r\n"),
+     7, "ISRC comes again in track 02 after line 6: cdrdao refuses a track that gives it twice."},
     {"unknown_command", writePerTrackSet,
      edit("TRACK 02 AUDIO\r\n", "TRACK 02 AUDIO\r\n    COMPOSER \"Someone\"\r\n"), 6,
      "COMPOSER is not a command every program here reads"},
@@ -262,6 +291,7 @@ TEST_P(SheetCheckFaults, AreNamedWithTheirLine)
         QString::fromUtf8(fault.says);
     bool found = false;
     for (const DiscReport::Problem& problem : report.problems) {
+        EXPECT_FALSE(problem.text.contains(QChar(0))) << problemsText(report);
         if (problem.text.startsWith(expected) ||
             (fault.line == 0 && problem.text.contains(expected))) {
             found = true;
@@ -336,6 +366,85 @@ TEST(SheetCheck, FindsFilesWhereThePreparationFindsThem)
     EXPECT_EQ(missing.problems[0].text,
               "line 1: " + folder.path("tracks/game.bin") + " does not exist.");
 }
+
+// UTF-16 without a mark is read as such: the rest of the check finds the
+// files and nothing else wrong.
+TEST(SheetCheck, Utf16WithoutAMarkIsOneProblem)
+{
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        TempFolder folder;
+        const SheetSet set = writeIsoWaveSet(folder);
+        folder.write(set.sheetName,
+                     QStringEncoder(encoding).encode(QString::fromLatin1(set.sheet)));
+        const DiscReport report = checked(folder, set.sheetName);
+        ASSERT_EQ(report.problems.size(), 1) << problemsText(report);
+        EXPECT_EQ(report.tracks.size(), 2);
+        EXPECT_EQ(report.totalSectors, 300 + 150 + 150 + 400);
+    }
+}
+
+struct Mended
+{
+    const char* name;
+    std::function<QByteArray(QByteArray)> change;
+    int line;
+    const char* mend;
+    const char* kept;    // in the mended sheet once
+    const char* dropped; // not in it; may be empty
+};
+
+const Mended Repeats[] = {
+    {"catalog_twice",
+     [](QByteArray sheet) { return "CATALOG 0123456789012\r\nCATALOG 9999999999999\r\n" + sheet; },
+     2, "left out: CATALOG comes again after line 1", "CATALOG 0123456789012\r\n", "9999999999999"},
+    {"flags_twice",
+     [](QByteArray sheet) {
+         return replaced(sheet, "TRACK 02 AUDIO\r\n",
+                         "TRACK 02 AUDIO\r\n    FLAGS DCP\r\n    FLAGS DCP PRE\r\n");
+     },
+     7, "left out: FLAGS comes again in track 02 after line 6", "    FLAGS DCP\r\n", "PRE"},
+    {"isrc_twice",
+     [](QByteArray sheet) {
+         return replaced(sheet, "TRACK 02 AUDIO\r\n",
+                         "TRACK 02 AUDIO\r\n    ISRC USRC17607839\r\n    ISRC GBAYE0000001\r\n");
+     },
+     7, "left out: ISRC comes again in track 02 after line 6", "    ISRC USRC17607839\r\n",
+     "GBAYE0000001"},
+    {"utf16_without_mark",
+     [](QByteArray sheet) {
+         return QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(sheet));
+     },
+     1, "the text is written in this system's encoding", "FILE \"Game (Track 1).bin\" BINARY\r\n",
+     ""},
+};
+
+class SheetRepairRepeats : public ::testing::TestWithParam<Mended>
+{
+};
+
+// The repair keeps the first of a command cdrdao takes once, names the line
+// it leaves out, and what it writes checks clean.
+TEST_P(SheetRepairRepeats, KeepOneAndCheckClean)
+{
+    const Mended& row = GetParam();
+    TempFolder folder;
+    const SheetSet set = writePerTrackSet(folder);
+    folder.write(set.sheetName, row.change(set.sheet));
+    TestHost host;
+    const Result<SheetRepair> repair = repairSheet(folder.path(set.sheetName), host);
+    ASSERT_TRUE(repair) << repair.reason().toStdString();
+    bool named = false;
+    for (const SheetMend& mend : repair->mends)
+        named = named || (mend.line == row.line && mend.text.startsWith(row.mend));
+    EXPECT_TRUE(named) << row.mend;
+    EXPECT_EQ(repair->text.count(QString::fromUtf8(row.kept)), 1) << repair->text.toStdString();
+    if (*row.dropped) {
+        EXPECT_FALSE(repair->text.contains(row.dropped)) << repair->text.toStdString();
+    }
+    EXPECT_TRUE(repair->after.nothingWrong()) << problemsText(repair->after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, SheetRepairRepeats, ::testing::ValuesIn(Repeats), CaseName());
 
 TEST(SheetCheck, AMissingSheetIsNoReport)
 {

@@ -1,8 +1,9 @@
 // Cue sheets come from the net, written by any program or by hand. The reader
 // meets repeatable random mutations of a few sheets (flipped bits, cut and
 // repeated pieces, stray quotes, line breaks and byte-order marks, keywords
-// and numbers out of place, absurd lengths) and must end, never crash, keep
-// every line number within the text, and hand the writer a model whose sheet
+// and numbers out of place, absurd lengths, NUL bytes, UTF-16 without a mark)
+// and must end, never crash, keep every line number within the text, print no
+// control character in a finding, and hand the writer a model whose sheet
 // reads back as itself. A fixed start for the generator and a fixed count make
 // a run repeatable; a time budget keeps a slow machine (or a sanitizer build)
 // from running on for long.
@@ -73,7 +74,9 @@ std::vector<Original> originals()
     return {{"one bin per track", perTrack},
             {"single bin", single},
             {"iso and wave", isoWave},
-            {"utf-16", wide}};
+            {"utf-16", wide},
+            {"utf-16 be without mark",
+             QStringEncoder(QStringConverter::Utf16BE).encode(QString::fromUtf8(single))}};
 }
 
 // Pieces a sheet is made of, for inserting where they do not belong.
@@ -120,7 +123,7 @@ void mutate(QByteArray& bytes, std::mt19937& random, std::string& what)
     const auto below = [&](qsizetype n) {
         return n <= 0 ? 0 : static_cast<qsizetype>(random() % static_cast<std::uint32_t>(n));
     };
-    switch (random() % 8) {
+    switch (random() % 10) {
     case 0: {
         const int flips = 1 + static_cast<int>(random() % 4);
         for (int i = 0; i < flips && !bytes.isEmpty(); ++i) {
@@ -163,6 +166,30 @@ void mutate(QByteArray& bytes, std::mt19937& random, std::string& what)
         what += " long run inserted";
         break;
     }
+    case 7: {
+        // A run of NUL, or NUL at every other byte of a stretch: damage that
+        // must not pass for UTF-16, and a stretch that may.
+        const qsizetype at = below(bytes.size() + 1);
+        if (random() % 2) {
+            bytes.insert(at, QByteArray(below(8) + 1, '\0'));
+            what += " NUL run inserted";
+        } else {
+            const qsizetype end = std::min(bytes.size(), at + below(400) + 1);
+            const bool after = random() % 2;
+            for (qsizetype k = end - 1; k >= at; --k)
+                bytes.insert(after ? k + 1 : k, '\0');
+            what += " NUL spread";
+        }
+        break;
+    }
+    case 8: {
+        // Saved again as UTF-16 without a mark, as some editors do.
+        const bool little = random() % 2;
+        QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        bytes = encoder.encode(sheetText(bytes));
+        what += little ? " re-encoded as UTF-16 LE" : " re-encoded as UTF-16 BE";
+        break;
+    }
     default: {
         const qsizetype at = below(bytes.size());
         if (at < bytes.size())
@@ -189,6 +216,12 @@ void checkLines(const SheetReading& reading)
         ASSERT_GE(finding.line, 1);
         ASSERT_LE(finding.line, reading.lineCount + 1);
         ASSERT_FALSE(finding.text.isEmpty());
+        // Printed in a report: no NUL to cut it, no escape to garble the terminal.
+        for (const QChar c : finding.text) {
+            const char16_t u = c.unicode();
+            ASSERT_TRUE((u >= 0x20 || u == u'\t') && (u < 0x7f || u >= 0xa0))
+                << "control character " << int(u) << " in " << finding.text.toStdString();
+        }
     }
     for (const SheetFile& file : reading.sheet.files) {
         ASSERT_TRUE(within(file.line));

@@ -157,6 +157,10 @@ std::vector<Variant> variants()
          true, none},
         {"utf32be", encoded(plain, QStringConverter::Utf32BE, true), E::Utf32BE, true, L::CrLf,
          true, none},
+        {"utf16le_no_mark", encoded(plain, QStringConverter::Utf16LE, false), E::Utf16LE, false,
+         L::CrLf, true, none},
+        {"utf16be_no_mark", encoded(plain, QStringConverter::Utf16BE, false), E::Utf16BE, false,
+         L::CrLf, true, none},
         {"latin1", plain.toLatin1(), E::Legacy, false, L::CrLf, true, none},
     };
 }
@@ -263,9 +267,115 @@ const Fault Faults[] = {
     {"unknown_flag", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nFLAGS DATA\n", K::Unreadable, 3,
      false},
     {"open_quote", "FILE \"a.bin BINARY\n", K::Unreadable, 1, true},
+    // cdrdao refuses each; the first stands.
+    {"catalog_twice", "CATALOG 0123456789012\nCATALOG 0123456789012\n", K::Repeated, 2, false},
+    {"flags_twice", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nFLAGS DCP\nflags pre\n", K::Repeated, 4,
+     false},
+    {"isrc_twice", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nISRC USRC17607839\nISRC bad\n",
+     K::Repeated, 4, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, SheetFaults, ::testing::ValuesIn(Faults), CaseName());
+
+// Once per track is once: PlainSheet's second track given the first's FLAGS
+// and ISRC as well.
+TEST(SheetReader, FlagsAndIsrcOfEachTrackAreNoRepeat)
+{
+    const QByteArray sheet =
+        QByteArray(PlainSheet)
+            .replace("TRACK 01 MODE2/2352\r\n",
+                     "TRACK 01 MODE2/2352\r\n    FLAGS DCP\r\n    ISRC USRC17607839\r\n");
+    const SheetReading reading = readSheet(sheet);
+    EXPECT_TRUE(reading.findings.isEmpty()) << findingsText(reading);
+    EXPECT_EQ(reading.sheet.files[1].tracks[0].flags, (QStringList{"DCP", "PRE"}));
+}
+
+// The second of a repeated command is skipped, whatever it holds.
+TEST(SheetReader, TheFirstOfARepeatedCommandStands)
+{
+    const SheetReading reading = readSheet("CATALOG 0123456789012\n"
+                                           "CATALOG 9999999999999\n"
+                                           "FILE \"a.bin\" BINARY\n"
+                                           "TRACK 01 AUDIO\n"
+                                           "FLAGS DCP\n"
+                                           "ISRC USRC17607839\n"
+                                           "FLAGS PRE 4CH\n"
+                                           "ISRC GBAYE0000001\n");
+    EXPECT_EQ(reading.sheet.catalog, "0123456789012");
+    const SheetTrack& track = reading.sheet.files[0].tracks[0];
+    EXPECT_EQ(track.flags, QStringList{"DCP"});
+    EXPECT_EQ(track.isrc, "USRC17607839");
+    QList<int> lines;
+    for (const SheetFinding& finding : reading.findings)
+        lines.append(finding.line);
+    EXPECT_EQ(lines, (QList<int>{2, 7, 8})) << findingsText(reading);
+}
+
+// UTF-16 written without a mark is read as such where every other byte is
+// NUL; NUL bytes anywhere else leave the text 8-bit.
+TEST(SheetReader, TakesUtf16WithoutAMarkWhereEveryOtherByteIsNul)
+{
+    const QString plain = QString::fromUtf8(PlainSheet);
+    QString japanese = plain;
+    japanese.replace(QStringLiteral("Café Racer"), QStringLiteral("\u30b2\u30fc\u30e0"));
+    const QByteArray le = encoded(japanese, QStringConverter::Utf16LE, false);
+    using E = SheetEncoding;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        SheetEncoding encoding;
+        int files;
+    } rows[] = {
+        {"japanese_le", le, E::Utf16LE, 3},
+        {"japanese_be", encoded(japanese, QStringConverter::Utf16BE, false), E::Utf16BE, 3},
+        {"cut_mid_unit", le.chopped(1), E::Utf16LE, 3},
+        {"nul_in_a_line", QByteArray(PlainSheet).insert(30, '\0'), E::Utf8, 3},
+        {"nul_line_after_every_line",
+         QByteArray(PlainSheet).replace("\n", QByteArray("\n\0\r\n", 4)), E::Utf8, 3},
+        {"utf32le_no_mark", encoded(plain, QStringConverter::Utf32LE, false), E::Legacy, 0},
+        {"only_nul", QByteArray(64, '\0'), E::Utf8, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SheetReading reading = readSheet(row.bytes);
+        EXPECT_EQ(reading.encoding, row.encoding);
+        EXPECT_FALSE(reading.byteOrderMark);
+        EXPECT_EQ(reading.sheet.files.size(), row.files);
+        if (row.encoding == E::Utf16LE || row.encoding == E::Utf16BE) {
+            EXPECT_FALSE(reading.inHostEncoding);
+            EXPECT_EQ(reading.sheet.discLines, QStringList{"TITLE \"\u30b2\u30fc\u30e0\""});
+        }
+    }
+}
+
+// A finding that quotes the sheet shows its control characters, never
+// prints them.
+TEST(SheetReader, FindingsShowControlCharacters)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray sheet;
+        const char* says;
+    } rows[] = {
+        {"nul_in_keyword", QByteArray("IN\0DEX 01 00:00:00\n", 19),
+         "IN\\x00DEX is not a command every program here reads"},
+        {"escape_in_isrc", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nISRC US\x1b[2J\n",
+         "the ISRC \"US\\x1b[2J\" is not a recording code"},
+        {"c1_in_catalog",
+         "CATALOG 12\xc2\x9b"
+         "3\n",
+         "the CATALOG number \"12\\x9b3\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SheetReading reading = readSheet(row.sheet);
+        ASSERT_EQ(reading.findings.size(), 1) << findingsText(reading);
+        EXPECT_TRUE(reading.findings[0].text.startsWith(QString::fromUtf8(row.says)))
+            << findingsText(reading);
+    }
+}
 
 TEST(SheetReader, StopsAtItsLimits)
 {
