@@ -14,12 +14,8 @@ drive=$prefix/dosdevices/p:
 trap 'rm -rf "$work"; rm -f "$drive"' EXIT
 cp "$windows" "$work/pellidor-cue-win.exe"
 
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-acp=$("$wine_run" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
-  tr -d '\r' | awk '$1 == "ACP" { print $3 }')
-[ -n "$acp" ] || { echo "FAIL cannot read Wine's ANSI code page"; exit 1; }
-in_ansi() { iconv -f UTF-8 -t "CP$acp" "$1" >"$1.ansi" && mv "$1.ansi" "$1"; }
+. "$(dirname "$0")/wine-names.sh"
+in_ansi() { ansi <"$1" >"$1.ansi" && mv "$1.ansi" "$1"; }
 
 # A disc: a data image, two WAV tracks (one 48 kHz, which the check reports)
 # and an MP3 track, each name holding $2.

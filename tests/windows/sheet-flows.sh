@@ -13,11 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$windows" "$work/pellidor-cue-win.exe"
 
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-acp=$("$wine_run" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
-  tr -d '\r' | awk '$1 == "ACP" { print $3 }')
-[ -n "$acp" ] || { echo "FAIL cannot read Wine's ANSI code page"; exit 1; }
-ansi() { iconv -f UTF-8 -t "CP$acp"; }
+. "$(dirname "$0")/wine-names.sh"
 
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
