@@ -77,7 +77,8 @@ public:
     static constexpr qint64 Blank74Sectors = 74 * 60 * SectorsPerSecond;
     static constexpr qint64 Blank80Sectors = 80 * 60 * SectorsPerSecond;
 
-    QString folder;
+    QString folder; // the folder checked, or the sheet where fromSheet
+    bool fromSheet = false;
     QList<Track> tracks;
     qint64 postgapSectors = 0; // after the data track
     qint64 pregapSectors = 0;  // before the first audio track; 0 without audio

@@ -18,9 +18,11 @@ public:
         emit m_job.discStarted(index);
         tell();
     }
-    void discProgressed(int index, double fraction, const QString&) override
+    // Told only when a thousandth more of the disc is done.
+    void discProgressed(int index, double fraction, const QString& doing) override
     {
         m_working.insert(index, fraction);
+        emit m_job.discProgressed(index, fraction, doing);
         tell();
     }
     void discEnded(int index, const DiscOutcome& outcome) override
@@ -57,6 +59,20 @@ private:
 };
 
 } // namespace
+
+DiscListingJob::DiscListingJob(const QString& library, QObject* parent)
+    : WorkJob<FoundDiscs>(
+          [library](const JobControl&) {
+              FoundDiscs found;
+              const Result<QList<LibraryDisc>> discs = findDiscs(library);
+              if (discs)
+                  found.discs = *discs;
+              else
+                  found.failure = discs.reason();
+              return found;
+          },
+          parent)
+{}
 
 LibraryJob::LibraryJob(const QString& library, const LibraryOptions& options, HostServices& host,
                        QObject* parent)

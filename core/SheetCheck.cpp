@@ -118,6 +118,7 @@ public:
     {
         m_folder = QDir::toNativeSeparators(QFileInfo(sheetPath).absolutePath());
         m_report.folder = sheetPath;
+        m_report.fromSheet = true;
         for (const SheetFile& file : m_sheet.files) {
             for (const SheetTrack& track : file.tracks) {
                 m_trackLines.append({track.line, track.number});

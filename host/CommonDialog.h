@@ -16,7 +16,8 @@ public:
 
     qint32 Flags = 0; // 2: ask before replacing an existing file
     QString InitDir;
-    QString Filter; // "description|pattern"
+    QString Filter;       // "description|pattern"
+    QString ProposedName; // offered in a save dialog; an input, never the last result
 
     QString FileName; // empty when the user chose nothing
     QString FileTitle;
@@ -24,7 +25,8 @@ public:
 private:
     void show(FileDialogRequest::Kind kind)
     {
-        const FileDialogResult result = m_host.showFileDialog({kind, Flags, InitDir, Filter});
+        const FileDialogResult result =
+            m_host.showFileDialog({kind, Flags, InitDir, Filter, ProposedName});
         FileName = result.FileName;
         FileTitle = result.FileTitle;
     }

@@ -25,6 +25,9 @@ struct FileDialogRequest
     qint32 Flags = 0;
     QString InitDir; // folder the dialog opens in
     QString Filter;  // "description|pattern" pairs, e.g. "Cue Sheets (*.cue)|*.cue"
+    // A name offered in a save dialog, without a folder; none when empty.
+    // No extension is added to what the user keeps.
+    QString ProposedName;
 };
 
 // What a showing yields; a cancelled showing yields empty texts.
@@ -41,6 +44,8 @@ struct Question
     QString title;
     QStringList buttons; // captions in their order; the last one is the way out
     int defaultButton = 0;
+    // Shown with the warning icon: going on may do harm (a disc too long to burn).
+    bool warning = false;
 };
 
 // Everything the program asks of the operating system (HostServices) and of

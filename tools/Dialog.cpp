@@ -26,12 +26,13 @@ struct Area
     const char* letter;
 };
 
-// Top to bottom, as the user reads them.
+// Top to bottom, as the user reads them; each caption's first letter is its
+// access key, none taken twice in the dialog.
 const Area Areas[] = {
-    {"Option1", 480, "Japan", "J"},           {"Option2", 960, "Taiwan and Philipines", "T"},
-    {"Option3", 1440, "USA and Canada", "U"}, {"Option4", 1920, "Brazil", "B"},
-    {"Option6", 2400, "Korea", "K"},          {"Option5", 2880, "Asia PAL area", "A"},
-    {"Option7", 3360, "Europe", "E"},         {"Option8", 3840, "Latin America", "L"},
+    {"Option1", 480, "&Japan", "J"},           {"Option2", 960, "&Taiwan and Philipines", "T"},
+    {"Option3", 1440, "&USA and Canada", "U"}, {"Option4", 1920, "&Brazil", "B"},
+    {"Option6", 2400, "&Korea", "K"},          {"Option5", 2880, "&Asia PAL area", "A"},
+    {"Option7", 3360, "&Europe", "E"},         {"Option8", 3840, "&Latin America", "L"},
 };
 
 struct Flag
@@ -63,7 +64,7 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
     setFont(formFont(QStringLiteral("Select Iso"), 1095));
 
     Label3 = borderedLabel(this, "Label3", twipsRect(*this, 120, 120, 2505, 615));
-    Label3->setAccessibleName(QStringLiteral("Image to patch"));
+    showImage(QString());
     Label3->setAccessibleDescription(QStringLiteral("The image Select Iso chose"));
     // Stands in the empty path box until an image is chosen, when the tool is missing.
     lblToolMissing = new QLabel(Label3);
@@ -73,7 +74,7 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
     lblToolMissing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblToolMissing->hide();
 
-    Command1 = new QPushButton(QStringLiteral("Select Iso"), this);
+    Command1 = new QPushButton(QStringLiteral("&Select Iso"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(*this, 2760, 240, 1095, 375));
 
@@ -101,11 +102,11 @@ Dialog::Dialog(Host& host, const QString& currentFolder, QWidget* parent)
                                  devicePixelRatioF(), flag.mode));
     }
 
-    OKButton = new QPushButton(QStringLiteral("Patch"), this);
+    OKButton = new QPushButton(QStringLiteral("&Patch"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(twipsRect(*this, 720, 5280, 1095, 375));
 
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(twipsRect(*this, 2040, 5280, 1095, 375));
 
@@ -133,9 +134,17 @@ void Dialog::showEvent(QShowEvent* event)
 void Dialog::Command1_Click()
 {
     IsoPath = pickIso(CommonDialog1, m_currentFolder).path;
-    Label3->setText(IsoPath);
-    Label3->setToolTip(IsoPath);
+    showImage(IsoPath);
     lblToolMissing->setVisible(IsoPath.isEmpty() && !toolPresent());
+}
+
+void Dialog::showImage(const QString& path)
+{
+    Label3->setText(path);
+    Label3->setToolTip(path);
+    // A screen reader reads the name: it must carry the path the box shows.
+    Label3->setAccessibleName(path.isEmpty() ? QStringLiteral("Image to patch: none chosen")
+                                             : QStringLiteral("Image to patch: %1").arg(path));
 }
 
 bool Dialog::toolPresent() const

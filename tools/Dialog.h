@@ -29,6 +29,8 @@ protected:
 private:
     void Command1_Click();
     void OKButton_Click();
+    // Label3 shows `path` (none: empty), to the eye and to screen readers.
+    void showImage(const QString& path);
     bool toolPresent() const;
     // Says in the dialog, as it opens, that the tool is not beside the program.
     void sayIfToolMissing();

@@ -17,6 +17,16 @@ namespace {
 const QSize OuterTwips(5175, 2175);
 const QSize ControlsTwips(5055, 2055);
 
+// The box shows `path` (none: empty), to the eye and to screen readers, who
+// hear the name: it carries the path.
+void showPath(QLabel* box, const QString& what, const QString& path)
+{
+    box->setText(path);
+    box->setToolTip(path);
+    box->setAccessibleName(path.isEmpty() ? QStringLiteral("%1: none chosen").arg(what)
+                                          : QStringLiteral("%1: %2").arg(what, path));
+}
+
 } // namespace
 
 Dialog1::Dialog1(Host& host, const QString& currentFolder, QWidget* parent)
@@ -29,36 +39,38 @@ Dialog1::Dialog1(Host& host, const QString& currentFolder, QWidget* parent)
 
     Label1 = borderedLabel(this, "Label1", twipsRect(*this, 120, 120, 3375, 375));
     Label2 = borderedLabel(this, "Label2", twipsRect(*this, 120, 600, 3375, 375));
-    Label1->setAccessibleName(QStringLiteral("Input image"));
+    showPath(Label1, QStringLiteral("Input image"), QString());
     Label1->setAccessibleDescription(QStringLiteral("The ISO image to convert"));
-    Label2->setAccessibleName(QStringLiteral("Output image"));
+    showPath(Label2, QStringLiteral("Output image"), QString());
     Label2->setAccessibleDescription(QStringLiteral("The RAW image the conversion writes"));
 
-    Command1 = new QPushButton(QStringLiteral("Input File (ISO)"), this);
+    Command1 = new QPushButton(QStringLiteral("&Input File (ISO)"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(*this, 3600, 120, 1455, 375));
 
-    Command2 = new QPushButton(QStringLiteral("Output File (RAW)"), this);
+    Command2 = new QPushButton(QStringLiteral("&Output File (RAW)"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipsRect(*this, 3600, 600, 1455, 375));
 
-    Check1 = new QCheckBox(QStringLiteral("Generate MODE2 sectors (default is MODE1)"), this);
+    Check1 = new QCheckBox(QStringLiteral("Generate &MODE2 sectors (default is MODE1)"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(twipsRect(*this, 120, 1080, 3615, 255));
 
-    Check2 = new QCheckBox(QStringLiteral("Write 150 sector postgap to output file"), this);
+    Check2 = new QCheckBox(QStringLiteral("Write 150 sector &postgap to output file"), this);
     Check2->setObjectName(QStringLiteral("Check2"));
     Check2->setGeometry(twipsRect(*this, 120, 1440, 3015, 255));
 
-    Check3 = new QCheckBox(QStringLiteral(" Scramble sectors"), this);
+    Check3 = new QCheckBox(QStringLiteral(" &Scramble sectors"), this);
     Check3->setObjectName(QStringLiteral("Check3"));
+    // The caption's leading space is the form's; a screen reader needs none.
+    Check3->setAccessibleName(QStringLiteral("Scramble sectors"));
     Check3->setGeometry(twipsRect(*this, 120, 1800, 1815, 255));
 
-    OKButton = new QPushButton(QStringLiteral("Convert"), this);
+    OKButton = new QPushButton(QStringLiteral("Con&vert"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(twipsRect(*this, 3840, 1200, 1215, 375));
 
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(twipsRect(*this, 3840, 1680, 1215, 375));
 
@@ -88,8 +100,7 @@ void Dialog1::Command1_Click()
 {
     const PickedIso picked = pickIso(CommonDialog1, m_currentFolder);
     InputPath = picked.path;
-    Label1->setText(InputPath);
-    Label1->setToolTip(InputPath);
+    showPath(Label1, QStringLiteral("Input image"), InputPath);
     InputFolder = picked.folder;
 }
 
@@ -100,8 +111,7 @@ void Dialog1::Command2_Click()
     CommonDialog1.Filter = QStringLiteral("Raw Files (*.raw)|*.raw");
     CommonDialog1.ShowSave();
     OutputPath = CommonDialog1.FileName;
-    Label2->setText(OutputPath);
-    Label2->setToolTip(OutputPath);
+    showPath(Label2, QStringLiteral("Output image"), OutputPath);
     OutputFolder = folderPart(CommonDialog1.FileName, CommonDialog1.FileTitle);
     // The save dialog has asked before an existing file is chosen.
     m_replaceOutput = !OutputPath.isEmpty() && m_host.exists(OutputPath);

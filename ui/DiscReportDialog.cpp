@@ -3,8 +3,8 @@
 #include "forms/FormGeometry.h"
 #include "forms/Twips.h"
 #include "ui/CapacityMeter.h"
-#include "ui/MainFormFont.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -29,8 +29,9 @@ enum Column
     FileColumn
 };
 
+// The length's unit in its heading: "01:08:57" alone reads as hours.
 const QStringList Headers = {QStringLiteral("Track"),   QStringLiteral("Type"),
-                             QStringLiteral("Mode"),    QStringLiteral("Length"),
+                             QStringLiteral("Mode"),    QStringLiteral("Length (min:sec:frames)"),
                              QStringLiteral("Sectors"), QStringLiteral("File")};
 
 bool isNumber(int column)
@@ -65,7 +66,7 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("DiscReportDialog"));
     setWindowTitle(QStringLiteral("Check Disc"));
-    setFont(mainFormFont());
+    // The application's font, as Repair Cue Sheet and Prepare Disc have it.
 
     // A line edit shows a long path whole by scrolling, where a label would
     // widen the dialog.
@@ -74,9 +75,15 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     folder->setReadOnly(true);
     folder->setFrame(false);
     folder->setToolTip(report.folder);
-    folder->setAccessibleName(QStringLiteral("Folder"));
-    folder->setAccessibleDescription(QStringLiteral("The folder whose disc was checked"));
-    auto* folderCaption = new QLabel(QStringLiteral("Folder:"), this);
+    // Said as it is: a sheet's report must not pass for its folder's.
+    folder->setAccessibleName(report.fromSheet ? QStringLiteral("Sheet")
+                                               : QStringLiteral("Folder"));
+    folder->setAccessibleDescription(report.fromSheet
+                                         ? QStringLiteral("The cue sheet whose disc was checked")
+                                         : QStringLiteral("The folder whose disc was checked"));
+    auto* folderCaption =
+        new QLabel(report.fromSheet ? QStringLiteral("&Sheet:") : QStringLiteral("&Folder:"), this);
+    folderCaption->setBuddy(folder);
 
     m_tracks = new QTableWidget(this);
     m_tracks->setObjectName(QStringLiteral("trackTable"));
@@ -85,10 +92,20 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
         QStringLiteral("The tracks with the gaps between them, in the disc's order. ") +
         DiscReport::timeUnitText());
     fillTracks(report);
+    auto* tracksCaption = new QLabel(QStringLiteral("&Tracks and gaps:"), this);
+    tracksCaption->setBuddy(m_tracks);
+    // The select-all button in the table's corner is a control of its own.
+    if (auto* corner = m_tracks->findChild<QAbstractButton*>()) {
+        corner->setAccessibleName(QStringLiteral("Select all rows"));
+        corner->setAccessibleDescription(QStringLiteral("Selects every row of the tracks"));
+    }
 
     auto* meter = new CapacityMeter(this);
     meter->setObjectName(QStringLiteral("capacityMeter"));
     meter->setReport(report);
+    // On screen in words too: the bar's marks alone say no times.
+    QLabel* sentence = valueLabel(this, "capacitySentence", report.capacityText());
+    sentence->setWordWrap(true);
 
     auto* totals = new QGridLayout;
     const auto addTotal = [&](int row, const QString& caption, QLabel* value) {
@@ -106,6 +123,9 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     QLabel* unknown = valueLabel(this, "unknownLengths", report.unknownLengthText());
     unknown->setWordWrap(true);
     unknown->setVisible(!unknown->text().isEmpty());
+    // Named while hidden too, since screen readers may list hidden labels.
+    unknown->setAccessibleName(
+        unknown->text().isEmpty() ? QStringLiteral("No track of unknown length") : unknown->text());
 
     m_problems = new QListWidget(this);
     m_problems->setObjectName(QStringLiteral("problemList"));
@@ -118,6 +138,7 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     buttons->setObjectName(QStringLiteral("buttonBox"));
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("closeButton"));
+    close->setText(QStringLiteral("&Close"));
     // Enter closes the dialog too: nothing in it takes Enter for itself.
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -126,13 +147,24 @@ DiscReportDialog::DiscReportDialog(const DiscReport& report, QWidget* parent) : 
     folderRow->addWidget(folderCaption);
     folderRow->addWidget(folder, 1);
 
+    // On a small screen at a large scale the table and the list give way
+    // first, down to a row or two each, so that all else shows whole.
+    const int fewRows = 3 * fontMetrics().height();
+    m_tracks->setMinimumHeight(fewRows);
+    m_problems->setMinimumHeight(fewRows);
+
+    auto* problemsCaption = new QLabel(QStringLiteral("&Problems, worst first:"), this);
+    problemsCaption->setBuddy(m_problems);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(folderRow);
+    layout->addWidget(tracksCaption);
     layout->addWidget(m_tracks, 3);
     layout->addWidget(meter);
+    layout->addWidget(sentence);
     layout->addLayout(totals);
     layout->addWidget(unknown);
-    layout->addWidget(new QLabel(QStringLiteral("Problems, worst first:"), this));
+    layout->addWidget(problemsCaption);
     layout->addWidget(m_problems, 2);
     layout->addWidget(buttons);
 
@@ -178,9 +210,22 @@ void DiscReportDialog::fillTracks(const DiscReport& report)
         }
         return row;
     };
-    for (const DiscReport::Row& texts : report.rows()) {
+    const QList<DiscReport::Row> rows = report.rows();
+    // A gap row carries the number of its track: the pregap's is the next
+    // track, the postgap's the one before.
+    const auto owner = [&rows](qsizetype at) {
+        const bool pregap = rows[at].type == QLatin1String("pregap");
+        for (qsizetype i = at; i >= 0 && i < rows.size(); i += pregap ? 1 : -1) {
+            if (rows[i].track > 0)
+                return rows[i].number;
+        }
+        return QString();
+    };
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        const DiscReport::Row& texts = rows[at];
+        const QString number = texts.track > 0 ? texts.number : owner(at);
         const int row =
-            addRow({texts.number, texts.type, texts.mode, texts.length, texts.sectors, texts.file});
+            addRow({number, texts.type, texts.mode, texts.length, texts.sectors, texts.file});
         const QList<DiscReport::Problem> problems =
             texts.track > 0 ? report.problemsOf(texts.track) : QList<DiscReport::Problem>();
         if (problems.isEmpty())

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QDir>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 namespace {
@@ -20,6 +21,13 @@ public:
     {
         if (kind == QAccessible::Value)
             return list()->currentText();
+        // Without a caption, the list's access key is a shortcut of its own.
+        if (kind == QAccessible::Accelerator) {
+            const QList<QShortcut*> keys =
+                list()->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
+            if (!keys.isEmpty())
+                return keys.constFirst()->key().toString(QKeySequence::NativeText);
+        }
         return QAccessibleWidget::text(kind);
     }
 

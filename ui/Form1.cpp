@@ -31,10 +31,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -46,6 +48,26 @@ const QSize ControlsTwips(8295, 6015);
 // temporary file): list once they settle, well within a second.
 constexpr int RelistDelayMs = 200;
 
+// The fixed layout leaves no room for captions: a control without one takes
+// Alt and a letter from a shortcut, which focuses it as a caption's access key
+// would (and presses the picture, which is a button).
+void giveAccessKey(QWidget* control, Qt::Key key, const std::function<void()>& press = {})
+{
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), control);
+    shortcut->setObjectName(control->objectName() + QStringLiteral("Key"));
+    QObject::connect(shortcut, &QShortcut::activated, control, [control, press] {
+        control->setFocus(Qt::ShortcutFocusReason);
+        if (press)
+            press();
+    });
+}
+
+void nameScrollBars(QAbstractScrollArea* view, const QString& what)
+{
+    view->horizontalScrollBar()->setAccessibleName(QStringLiteral("%1, across").arg(what));
+    view->verticalScrollBar()->setAccessibleName(QStringLiteral("%1, up and down").arg(what));
+}
+
 } // namespace
 
 Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), CommonDialog1(host)
@@ -56,11 +78,11 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuOpenCueSheet = mnuFile->addAction(QStringLiteral("Open Cue Sheet…"));
+    mnuOpenCueSheet = mnuFile->addAction(QStringLiteral("&Open Cue Sheet…"));
     mnuOpenCueSheet->setObjectName(QStringLiteral("mnuOpenCueSheet"));
     mnuOpenCueSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFile->addSeparator();
-    mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     // Not in a menu: F5 presses Generate Cue wherever the focus is in the window.
     actGenerateCue = new QAction(QStringLiteral("Generate Cue"), this);
@@ -68,23 +90,23 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     addAction(actGenerateCue);
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    mnuIso2Raw = mnuTools->addAction(QStringLiteral("Iso2Raw"));
+    mnuIso2Raw = mnuTools->addAction(QStringLiteral("&Iso2Raw"));
     mnuIso2Raw->setObjectName(QStringLiteral("mnuIso2Raw"));
     mnuIso2Raw->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    mnuSatConv = mnuTools->addAction(QStringLiteral("SatConv"));
+    mnuSatConv = mnuTools->addAction(QStringLiteral("&SatConv"));
     mnuSatConv->setObjectName(QStringLiteral("mnuSatConv"));
     mnuSatConv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuCheckDisc = mnuTools->addAction(QStringLiteral("Check Disc"));
+    mnuCheckDisc = mnuTools->addAction(QStringLiteral("&Check Disc"));
     mnuCheckDisc->setObjectName(QStringLiteral("mnuCheckDisc"));
-    mnuPrepareDisc = mnuTools->addAction(QStringLiteral("Prepare Disc…"));
+    mnuPrepareDisc = mnuTools->addAction(QStringLiteral("&Prepare Disc…"));
     mnuPrepareDisc->setObjectName(QStringLiteral("mnuPrepareDisc"));
-    QAction* prepareLibrary = mnuTools->addAction(QStringLiteral("Prepare Library…"));
+    QAction* prepareLibrary = mnuTools->addAction(QStringLiteral("Prepare &Library…"));
     prepareLibrary->setObjectName(QStringLiteral("mnuPrepareLibrary"));
     connect(prepareLibrary, &QAction::triggered, this, [this] {
         PrepareLibraryDialog dialog(m_host, currentFolder(), this);
         dialog.exec();
     });
-    mnuRepairCueSheet = mnuTools->addAction(QStringLiteral("Repair Cue Sheet…"));
+    mnuRepairCueSheet = mnuTools->addAction(QStringLiteral("&Repair Cue Sheet…"));
     mnuRepairCueSheet->setObjectName(QStringLiteral("mnuRepairCueSheet"));
     mnuRepairCueSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
@@ -119,11 +141,11 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setFont(sheetFont());
 
-    Command2 = new QPushButton(QStringLiteral("Generate Cue"), client);
+    Command2 = new QPushButton(QStringLiteral("&Generate Cue"), client);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipsRect(*this, 3840, 5520, 1215, 375));
 
-    Command1 = new QPushButton(QStringLiteral("Save Cue"), client);
+    Command1 = new QPushButton(QStringLiteral("&Save Cue"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(*this, 5280, 5520, 1215, 375));
     // Enter presses the button that has the focus, as in a dialog.
@@ -204,19 +226,36 @@ void Form1::nameControls()
     };
     name(Drive1, QStringLiteral("Drive"), QStringLiteral("The volume whose folders are listed"));
     name(Drive1->view(), QStringLiteral("Drives"), QStringLiteral("The volumes to choose from"));
+    // Lists and trees cannot tell a screen reader their access key: their
+    // descriptions do.
     name(Dir1, QStringLiteral("Folders"),
          QStringLiteral("The current folder, the folders above it and its subfolders; "
-                        "double-click or press Enter to open one"));
-    name(File1, QStringLiteral("Files"), QStringLiteral("The files of the current folder"));
-    name(Text1, QStringLiteral("Cue sheet"),
-         QStringLiteral("The sheet Generate Cue makes, as Save Cue saves it"));
+                        "double-click or press Enter to open one (Alt+O)"));
+    name(File1, QStringLiteral("Files"), QStringLiteral("The files of the current folder (Alt+I)"));
+    name(Text1, QStringLiteral("Cue sheet"), sheetDescription(QString()));
     name(Command2, QStringLiteral("Generate Cue"),
          QStringLiteral("Composes the current folder's cue sheet and shows it (F5)"));
     name(Command1, QStringLiteral("Save Cue"),
          QStringLiteral("Saves the sheet shown under a name of your choice"));
     name(Picture1, QStringLiteral("About Pellidor"),
-         QStringLiteral("Opens the About box with the program's version; press Enter or Space"));
+         QStringLiteral(
+             "Opens the About box with the program's version; press Enter or Space (Alt+A)"));
     Picture1->setToolTip(QStringLiteral("About Pellidor"));
+
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    mnuFile->setAccessibleName(QStringLiteral("File menu"));
+    mnuTools->setAccessibleName(QStringLiteral("Tools menu"));
+    nameScrollBars(Text1, QStringLiteral("Scroll the cue sheet"));
+    nameScrollBars(File1, QStringLiteral("Scroll the files"));
+    nameScrollBars(Dir1, QStringLiteral("Scroll the folders"));
+}
+
+QString Form1::sheetDescription(const QString& folder)
+{
+    return folder.isEmpty()
+               ? QStringLiteral("The sheet Generate Cue makes, as Save Cue saves it (Alt+C)")
+               : QStringLiteral("The sheet Generate Cue made for %1, as Save Cue saves it (Alt+C)")
+                     .arg(folder);
 }
 
 void Form1::assignShortcuts()
@@ -225,6 +264,12 @@ void Form1::assignShortcuts()
     mnuPrepareDisc->setShortcut(prepareDiscShortcut());
     actGenerateCue->setShortcut(generateCueShortcut());
     mnuExit->setShortcut(exitShortcut());
+    // Beside Alt+F and Alt+T of the menus, and Alt+G and Alt+S of the buttons.
+    giveAccessKey(Drive1, Qt::Key_D);
+    giveAccessKey(Dir1, Qt::Key_O);
+    giveAccessKey(File1, Qt::Key_I);
+    giveAccessKey(Text1, Qt::Key_C);
+    giveAccessKey(Picture1, Qt::Key_A, [this] { Picture1->click(); });
 }
 
 void Form1::listCurrentFolder()
@@ -339,6 +384,12 @@ void Form1::Drive1_Change()
 void Form1::Dir1_Change()
 {
     const QString folder = Dir1->path();
+    // Check Disc and Prepare Disc follow the folder shown, as after Generate
+    // Cue; the sheet stays in view, its tooltip naming it.
+    if (!m_sheetPath.isEmpty()) {
+        m_sheetPath.clear();
+        setWindowTitle(QStringLiteral("Pellidor"));
+    }
     // The way up shows at once; one pass off the window's thread then serves both lists.
     Dir1->showSubfolders({});
     m_files->setStringList({});
@@ -370,8 +421,7 @@ void Form1::Command2_Click()
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     // The sheet stays when the user moves on: say whose it is.
     Text1->setToolTip(QStringLiteral("The cue sheet of %1").arg(folder));
-    Text1->setAccessibleDescription(
-        QStringLiteral("The sheet Generate Cue made for %1, as Save Cue saves it").arg(folder));
+    Text1->setAccessibleDescription(sheetDescription(folder));
 }
 
 void Form1::Command1_Click()
@@ -379,6 +429,10 @@ void Form1::Command1_Click()
     CommonDialog1.Flags = FileDialogRequest::OverwritePrompt;
     CommonDialog1.InitDir = currentFolder();
     CommonDialog1.Filter = QStringLiteral("Cue Sheets (*.cue)|*.cue");
+    // An opened sheet offers its own name; a composed one its image's.
+    CommonDialog1.ProposedName = !m_sheetPath.isEmpty()
+                                     ? QFileInfo(m_sheetPath).fileName()
+                                     : QFileInfo(m_sheetNames.value(0)).completeBaseName();
     CommonDialog1.ShowSave();
     if (CommonDialog1.FileName.isEmpty())
         return;
@@ -409,9 +463,24 @@ void Form1::Command1_Click()
         m_host.showNotices({saved.notice()});
         return;
     }
+    saySaved(CommonDialog1.FileName);
     // A sheet saved beside the shown files shows among them at once.
     if (normalFolderPath(QFileInfo(CommonDialog1.FileName).absolutePath()) == currentFolder())
         listCurrentFolder();
+}
+
+void Form1::saySaved(const QString& path)
+{
+    // No status bar fits the fixed layout: the button that saved and the
+    // sheet view say it, to the eye and to screen readers.
+    const QFileInfo saved(path);
+    const QString said = QStringLiteral("Saved the sheet as %1 in %2")
+                             .arg(saved.fileName(), QDir::toNativeSeparators(saved.absolutePath()));
+    Command1->setToolTip(said);
+    Command1->setAccessibleDescription(
+        QStringLiteral("Saves the sheet shown under a name of your choice. %1").arg(said));
+    const QString shownTip = Text1->toolTip().section(QLatin1Char('\n'), 0, 0);
+    Text1->setToolTip(shownTip.isEmpty() ? said : shownTip + QLatin1Char('\n') + said);
 }
 
 bool Form1::holdsFiles(const QString& folder, const QStringList& names) const
@@ -442,6 +511,10 @@ void Form1::Picture1_Click()
 void Form1::showOpenSheet(const QString& path)
 {
     m_sheetPath = path;
+    // A new sheet is not saved yet.
+    Command1->setToolTip(QString());
+    Command1->setAccessibleDescription(
+        QStringLiteral("Saves the sheet shown under a name of your choice"));
     setWindowTitle(path.isEmpty()
                        ? QStringLiteral("Pellidor")
                        : QStringLiteral("%1 - Pellidor").arg(QFileInfo(path).fileName()));
@@ -458,13 +531,14 @@ bool Form1::openSheet(const QString& path)
     m_sheet = opened->text;
     m_sheetFiles = opened->listedFiles;
     m_sheetNames = opened->listedNames;
-    showOpenSheet(opened->path);
     QString shown = m_sheet;
     Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    // The lists show the sheet's own folder, where its files are.
+    // The lists show the sheet's own folder, where its files are; moving there
+    // first, so that the move does not take the sheet from the tools.
     const QString folder = QDir::toNativeSeparators(QFileInfo(opened->path).absolutePath());
     if (normalFolderPath(folder) != currentFolder())
         Dir1->setPath(folder);
+    showOpenSheet(opened->path);
     return true;
 }
 
@@ -490,8 +564,8 @@ void Form1::mnuRepairCueSheet_Click()
         return;
     const QString saved = RepairSheetDialog::repair(m_host, sheet, this);
     // The mended sheet is the one to check and prepare from now on.
-    if (!saved.isEmpty())
-        openSheet(saved);
+    if (!saved.isEmpty() && openSheet(saved))
+        saySaved(saved);
 }
 
 void Form1::mnuCheckDisc_Click()

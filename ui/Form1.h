@@ -45,10 +45,11 @@ public:
 
     // Shows the cue sheet at `path`, whoever wrote it, with its name in the
     // title; Check Disc and Prepare Disc then work on it, until Generate Cue
-    // replaces it. A sheet that cannot be read is said in a notice, and the
-    // window stays as it was.
+    // replaces it or the user moves to another folder. A sheet that cannot be read is said in a
+    // notice, and the window stays as it was.
     bool openSheet(const QString& path);
-    // The sheet opened so; empty while the sheet shown is a composed one.
+    // The sheet opened so; empty while the sheet shown is a composed one, and
+    // once the user has moved to another folder, whose disc the tools then take.
     QString openSheetPath() const { return m_sheetPath; }
 
 signals:
@@ -78,6 +79,10 @@ private:
     void showOpenSheet(const QString& path);
 
     void nameControls();
+    // The sheet view's description, naming the folder its sheet was made for.
+    static QString sheetDescription(const QString& folder);
+    // Says where Save Cue or Repair's Save As put the sheet.
+    void saySaved(const QString& path);
     void assignShortcuts();
     void listCurrentFolder();
     void showContents(const QString& folder, const FolderContents& contents);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +27,12 @@ PreparationDialog::~PreparationDialog()
 }
 
 QHBoxLayout* PreparationDialog::makeDestination(const QString& destination,
-                                                const QString& browseName)
+                                                const QString& browseName,
+                                                const QString& browseCaption)
 {
     txtDestination = new QLineEdit(destination, this);
     txtDestination->setObjectName(QStringLiteral("txtDestination"));
-    cmdBrowseDestination = new QPushButton(QStringLiteral("Browse..."), this);
+    cmdBrowseDestination = new QPushButton(browseCaption, this);
     cmdBrowseDestination->setObjectName(browseName);
     connect(cmdBrowseDestination, &QPushButton::clicked, this,
             &PreparationDialog::cmdBrowseDestination_Click);
@@ -40,14 +42,29 @@ QHBoxLayout* PreparationDialog::makeDestination(const QString& destination,
     return row;
 }
 
+QLabel* PreparationDialog::makeLabel(const QString& caption, QWidget* buddy)
+{
+    auto* label = new QLabel(caption, this);
+    label->setBuddy(buddy);
+    return label;
+}
+
 void PreparationDialog::makeForms()
 {
-    chkSingleBin = new QCheckBox(QStringLiteral("One .bin file for all tracks"), this);
+    chkSingleBin = new QCheckBox(QStringLiteral("&One .bin file for all tracks"), this);
     chkSingleBin->setObjectName(QStringLiteral("chkSingleBin"));
-    chkChd = new QCheckBox(QStringLiteral("Also make a CHD image (chdman)"), this);
+    chkChd = new QCheckBox(QStringLiteral("&Also make a CHD image (chdman)"), this);
     chkChd->setObjectName(QStringLiteral("chkChd"));
     // Offered only where it can work.
     chkChd->setVisible(!findProgram(QStringLiteral("chdman")).isEmpty());
+    // Both dialogs write the same forms: a screen reader says them alike.
+    setAccessibleTexts(
+        chkSingleBin, QStringLiteral("One .bin file for all tracks"),
+        QStringLiteral("Writes the data and every audio track into one .bin with one cue sheet, "
+                       "instead of the image and a WAV a track"));
+    setAccessibleTexts(
+        chkChd, QStringLiteral("Also make a CHD image"),
+        QStringLiteral("Also makes a CHD image of the result with chdman, and checks it"));
 }
 
 void PreparationDialog::makeProgress()
@@ -60,21 +77,34 @@ void PreparationDialog::makeProgress()
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setWordWrap(true);
+    showStatus({});
 }
 
 QHBoxLayout* PreparationDialog::makeButtons(const QString& startName)
 {
-    cmdStart = new QPushButton(QStringLiteral("Prepare"), this);
+    cmdStart = new QPushButton(QStringLiteral("&Prepare"), this);
     cmdStart->setObjectName(startName);
-    cmdStart->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Ca&ncel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(cmdCancel, &QPushButton::clicked, this, &PreparationDialog::cmdCancel_Click);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(cmdStart);
     row->addWidget(cmdCancel);
+    makeStartDefault(true);
     return row;
+}
+
+void PreparationDialog::makeStartDefault(bool start)
+{
+    // Nor may the focus a click left on it make it the default again.
+    cmdStart->setAutoDefault(start);
+    QPushButton* main = start ? cmdStart : cmdCancel;
+    (start ? cmdCancel : cmdStart)->setDefault(false);
+    // The focus may have made it the default for the while: made so for good,
+    // so that the dialog comes back to it once the focus moves on.
+    main->setDefault(false);
+    main->setDefault(true);
 }
 
 void PreparationDialog::enableDestinationAndForms(bool enabled)
@@ -94,7 +124,14 @@ void PreparationDialog::readForms(PrepareOptions& options) const
 void PreparationDialog::showFraction(double fraction, const QString& text)
 {
     prgProgress->setValue(static_cast<int>(fraction * 1000));
+    showStatus(text);
+}
+
+void PreparationDialog::showStatus(const QString& text)
+{
     lblStatus->setText(text);
+    lblStatus->setAccessibleName(QStringLiteral("Status: ") +
+                                 (text.isEmpty() ? QStringLiteral("ready") : text));
 }
 
 void PreparationDialog::cmdBrowseDestination_Click()
@@ -112,7 +149,7 @@ void PreparationDialog::cmdCancel_Click()
 {
     if (m_job) {
         m_job->cancel();
-        lblStatus->setText(QStringLiteral("Cancelling..."));
+        showStatus(QStringLiteral("Cancelling..."));
         return;
     }
     QDialog::reject();
@@ -120,9 +157,39 @@ void PreparationDialog::cmdCancel_Click()
 
 void PreparationDialog::reject()
 {
-    // Escape or the close box while working: stop, clean up, then close.
-    if (m_job)
-        stopAndWait();
+    if (m_job) {
+        // Answering, or waiting for the cleanup: one stop at a time.
+        if (m_stopping)
+            return;
+        // Hours of work may hang on a key pressed by mistake.
+        m_stopping = true;
+        const Question question{stopQuestion(),
+                                windowTitle(),
+                                {QStringLiteral("Stop"), QStringLiteral("Keep Working")},
+                                1};
+        const bool stop = m_host.ask(question) == 0;
+        if (!stop || !m_job) {
+            m_stopping = false;
+            // Ended on its own while asked: its outcome stays for the user to read.
+            return;
+        }
+        Job* job = m_job;
+        job->cancel();
+        showStatus(QStringLiteral("Stopping..."));
+        // The job's own end (finished()) tells the dialog first, then this
+        // wait ends; destroyed covers a window closing meanwhile.
+        QEventLoop wait;
+        connect(job, &Job::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
+        connect(job, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        m_stopping = false;
+        // Closed meanwhile (the window it was opened over went), or done after all.
+        if (!isVisible())
+            return;
+        const QString kept = stoppedText();
+        if (!kept.isEmpty())
+            m_host.ShowNotice(kept, NoticePlain, windowTitle());
+    }
     QDialog::reject();
 }
 

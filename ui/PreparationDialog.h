@@ -17,9 +17,9 @@ struct PrepareOptions;
 // What Prepare Disc and Prepare Library share: the destination folder, the
 // forms a disc is written in, the progress bar and status line, the start
 // and Cancel buttons, and the one job that works while the dialog stays
-// open. Cancel stops the job, or closes when none runs; Escape, the close box
-// or the window it was opened over closing stop the job, wait for its
-// cleanup and close.
+// open. Cancel stops the job, or closes when none runs; Escape or the close
+// box ask first, then stop the job, wait for its cleanup, say what is kept and
+// close; the window it was opened over closing stops it without asking.
 class PreparationDialog : public QDialog
 {
     Q_OBJECT
@@ -33,7 +33,10 @@ protected:
     PreparationDialog(Host& host, QWidget* parent);
 
     // Each makes its controls; called in the dialog's tab order.
-    QHBoxLayout* makeDestination(const QString& destination, const QString& browseName);
+    QHBoxLayout* makeDestination(const QString& destination, const QString& browseName,
+                                 const QString& browseCaption = QStringLiteral("&Browse..."));
+    // A caption with an access key that moves the focus to `buddy`.
+    QLabel* makeLabel(const QString& caption, QWidget* buddy);
     void makeForms();
     void makeProgress();
     QHBoxLayout* makeButtons(const QString& startName);
@@ -44,6 +47,16 @@ protected:
     // The forms chosen; a CHD only where chdman was found.
     void readForms(PrepareOptions& options) const;
     void showFraction(double fraction, const QString& text);
+    // The status line, which a screen reader reads as "Status: ...".
+    void showStatus(const QString& text);
+    // Before a run Enter starts one; after it, Enter must not start another
+    // unasked, so Close takes it.
+    void makeStartDefault(bool start);
+
+    // What Escape asks before stopping the work, and, once it has stopped,
+    // what is kept and what was removed; empty when the work ended on its own.
+    virtual QString stopQuestion() const = 0;
+    virtual QString stoppedText() const = 0;
 
     // Starts `job`, which the dialog owns from now on; once it has finished
     // and isRunning() is false again, `ended` takes its result.
@@ -78,6 +91,7 @@ private:
     void stopAndWait();
 
     Job* m_job = nullptr;
+    bool m_stopping = false;
 };
 
 // Sets what a screen reader says of `widget`: its name, and what it does

@@ -38,21 +38,15 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const TrackList& tracks, const 
     setAccessibleTexts(cmdBrowseDestination, QStringLiteral("Browse for the destination folder"));
 
     makeForms();
-    chkSingleBin->setAccessibleDescription(
-        QStringLiteral("Writes the data and every audio track into one .bin with one cue sheet, "
-                       "instead of the image and a WAV a track"));
-    chkChd->setAccessibleDescription(
-        QStringLiteral("Also makes a CHD image of the result with chdman, and checks it"));
 
     makeProgress();
     setAccessibleTexts(prgProgress, QStringLiteral("Progress"),
                        QStringLiteral("How much of the disc is written"));
-    setAccessibleTexts(lblStatus, QStringLiteral("Status"));
 
     QHBoxLayout* buttons = makeButtons(QStringLiteral("cmdPrepare"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Destination folder:"), where);
+    form->addRow(makeLabel(QStringLiteral("&Destination folder:"), txtDestination), where);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
@@ -102,7 +96,7 @@ void PrepareDiscDialog::cmdPrepare_Click()
         return;
     const QString destination = txtDestination->text().trimmed();
     if (destination.isEmpty()) {
-        lblStatus->setText(QStringLiteral("Name the destination folder."));
+        showStatus(QStringLiteral("Name the destination folder."));
         return;
     }
     PrepareOptions options;
@@ -137,11 +131,12 @@ void PrepareDiscDialog::start(const QString& destination, const PrepareOptions& 
 {
     m_destination = destination;
     m_options = options;
+    m_cancelled = false;
 
     enableDestinationAndForms(false);
     cmdStart->setEnabled(false);
     prgProgress->setValue(0);
-    lblStatus->setText(QStringLiteral("Starting..."));
+    showStatus(QStringLiteral("Starting..."));
 
     // Only the host's services reach the job's thread.
     auto* job = m_sheetPath.isEmpty()
@@ -170,9 +165,8 @@ void PrepareDiscDialog::finish(PrepareResult result)
     switch (result.outcome) {
     case PrepareResult::Done: {
         prgProgress->setValue(1000);
-        lblStatus->setText(QStringLiteral("Prepared %1").arg(result.sheetPath));
-        DiscReportDialog report(result.report, this);
-        report.exec();
+        showStatus(QStringLiteral("Prepared %1").arg(result.sheetPath));
+        // Done is news first; the report of the result follows.
         const Question open{QStringLiteral("The disc is prepared in %1. Open that folder in "
                                            "the window?")
                                 .arg(m_destination),
@@ -183,12 +177,15 @@ void PrepareDiscDialog::finish(PrepareResult result)
             m_preparedFolder = m_destination;
             m_preparedSheet = result.sheetPath;
         }
+        DiscReportDialog report(result.report, this);
+        report.exec();
         accept();
         return;
     }
     case PrepareResult::Cancelled:
         prgProgress->setValue(0);
-        lblStatus->setText(QStringLiteral("Cancelled; nothing was written."));
+        m_cancelled = true;
+        showStatus(QStringLiteral("Cancelled; nothing was written."));
         return;
     case PrepareResult::Failed:
         prgProgress->setValue(0);
@@ -196,7 +193,7 @@ void PrepareDiscDialog::finish(PrepareResult result)
             askAboutLength(result.longerThanBlank);
             return;
         }
-        lblStatus->setText(QStringLiteral("Not prepared: %1").arg(result.failure));
+        showStatus(QStringLiteral("Not prepared: %1").arg(result.failure));
         m_host.ShowNotice(
             QStringLiteral("Error: The disc could not be prepared: %1").arg(result.failure),
             NoticeWarning, QStringLiteral("Prepare Disc Failed"));
@@ -214,13 +211,33 @@ void PrepareDiscDialog::askAboutLength(qint64 sectors)
                  DiscReport::minutesAndSeconds(sectors - DiscReport::Blank80Sectors)),
         QStringLiteral("Prepare Disc"),
         {QStringLiteral("Prepare Anyway"), QStringLiteral("Cancel")},
-        1};
+        1,
+        true};
     if (m_host.ask(question) != 0) {
-        lblStatus->setText(QStringLiteral("Not prepared: the disc is longer than an 80-minute "
-                                          "blank. Nothing was written."));
+        showStatus(QStringLiteral("Not prepared: the disc is longer than an 80-minute "
+                                  "blank. Nothing was written."));
         return;
     }
     PrepareOptions options = m_options;
     options.stopWhenLongerThanBlank = false;
     start(m_destination, options);
+}
+
+QString PrepareDiscDialog::stopQuestion() const
+{
+    return QStringLiteral("The disc is still being prepared in %1.\n\nStop now? Nothing of it "
+                          "is kept.")
+        .arg(m_destination);
+}
+
+QString PrepareDiscDialog::stoppedText() const
+{
+    if (!m_cancelled)
+        return {};
+    // Replacing waits for the new disc to be complete: the old folder stays.
+    if (m_options.force)
+        return QStringLiteral("Stopped: nothing of the new disc is left, and %1 is as it was.")
+            .arg(m_destination);
+    return QStringLiteral("Stopped: nothing of the disc is left; %1 was not made.")
+        .arg(m_destination);
 }

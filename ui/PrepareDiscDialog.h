@@ -34,6 +34,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    QString stopQuestion() const override;
+    QString stoppedText() const override;
 
 private:
     void cmdPrepare_Click();
@@ -49,4 +51,5 @@ private:
     PrepareOptions m_options;
     QString m_preparedFolder;
     QString m_preparedSheet;
+    bool m_cancelled = false;
 };

@@ -2,7 +2,10 @@
 
 #include "core/LibraryJob.h"
 #include "core/SheetCheck.h"
+#include "forms/FormGeometry.h"
 #include "host/Host.h"
+#include "host/files/AtomicWrite.h"
+#include "host/files/FixedNameFile.h"
 #include "ui/DiscReportDialog.h"
 
 #include <QCheckBox>
@@ -11,10 +14,15 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +38,36 @@ QString timeLeft(qint64 milliseconds)
     return QStringLiteral("about %1 s left").arg(seconds);
 }
 
+QString discCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 disc") : QStringLiteral("%1 discs").arg(count);
+}
+
+// The choices of the last use, in the program's data folder: a file at a
+// fixed name, so only ever a regular file, never read through a link or
+// waited on as a FIFO, and replaced whole (a link there is replaced, not followed).
+QString choicesPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("prepare-library.json"));
+}
+
+QJsonObject readChoices()
+{
+    const Result<QByteArray> bytes = readFixedNameFile(choicesPath(), 64 * 1024);
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+}
+
+const QString PrepareIntro = QStringLiteral(
+    "Prepares every disc under the library folder (each folder of an image and its audio, each "
+    "cue sheet) into the destination, under its own path, as Prepare Disc does one. A disc whose "
+    "folder is already there and checks clean is done earlier and left as it is. The library is "
+    "only read.");
+const QString CheckIntro = QStringLiteral(
+    "Checks every disc under the library folder (each folder of an image and its audio, each cue "
+    "sheet) as Check Disc does one, and writes nothing. Double-click a disc, or press Enter, for "
+    "its full report.");
+
 } // namespace
 
 PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, QWidget* parent)
@@ -38,67 +76,101 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     setObjectName(QStringLiteral("PrepareLibraryDialog"));
     setWindowTitle(QStringLiteral("Prepare Library"));
 
-    auto* intro = new QLabel(
-        QStringLiteral("Prepares every disc under the library folder (each folder of an image and "
-                       "its audio, each cue sheet) into the destination, under its own path, as "
-                       "Prepare Disc does one. A disc whose folder is already there and checks "
-                       "clean is done earlier and left as it is. The library is only read."),
-        this);
-    intro->setWordWrap(true);
+    // The library and destination chosen last, while that library is there.
+    const QJsonObject choices = readChoices();
+    const QString chosen = choices.value(QLatin1String("library")).toString();
+    const bool remembered = !chosen.isEmpty() && QFileInfo(chosen).isDir();
+    const QString cleaned =
+        QDir::cleanPath(QDir::fromNativeSeparators(remembered ? chosen : library));
+    const QString destination =
+        remembered ? choices.value(QLatin1String("destination")).toString() : QString();
 
-    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(library));
+    lblIntro = new QLabel(PrepareIntro, this);
+    lblIntro->setObjectName(QStringLiteral("lblIntro"));
+    lblIntro->setWordWrap(true);
+
     txtLibrary = new QLineEdit(QDir::toNativeSeparators(cleaned), this);
     txtLibrary->setObjectName(QStringLiteral("txtLibrary"));
-    cmdBrowseLibrary = new QPushButton(QStringLiteral("Browse..."), this);
+    cmdBrowseLibrary = new QPushButton(QStringLiteral("&Browse..."), this);
     cmdBrowseLibrary->setObjectName(QStringLiteral("cmdBrowseLibrary"));
     auto* from = new QHBoxLayout;
     from->addWidget(txtLibrary, 1);
     from->addWidget(cmdBrowseLibrary);
 
-    QHBoxLayout* to = makeDestination(destinationBeside(cleaned, QStringLiteral("Library")),
-                                      QStringLiteral("cmdBrowseDestination"));
+    QHBoxLayout* to = makeDestination(
+        destination.isEmpty() ? destinationBeside(cleaned, QStringLiteral("Library")) : destination,
+        QStringLiteral("cmdBrowseDestination"), QStringLiteral("B&rowse..."));
 
-    chkCheckOnly = new QCheckBox(QStringLiteral("Only check the discs (write nothing)"), this);
+    chkCheckOnly = new QCheckBox(QStringLiteral("Only chec&k the discs (write nothing)"), this);
     chkCheckOnly->setObjectName(QStringLiteral("chkCheckOnly"));
     makeForms();
+    chkSingleBin->setChecked(choices.value(QLatin1String("singleBin")).toBool());
+    chkChd->setChecked(choices.value(QLatin1String("chd")).toBool());
 
-    tblDiscs = new QTableWidget(0, 4, this);
+    tblDiscs = new QTableWidget(0, 5, this);
     tblDiscs->setObjectName(QStringLiteral("tblDiscs"));
     tblDiscs->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Kind"),
-                                         QStringLiteral("Length"), QStringLiteral("Status")});
+                                         QStringLiteral("Length"), QStringLiteral("Done"),
+                                         QStringLiteral("Status")});
     tblDiscs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblDiscs->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblDiscs->setSelectionMode(QAbstractItemView::SingleSelection);
     tblDiscs->verticalHeader()->hide();
     tblDiscs->horizontalHeader()->setStretchLastSection(true);
-    tblDiscs->setColumnWidth(NameColumn, 220);
+    tblDiscs->setColumnWidth(NameColumn, 200);
     tblDiscs->setColumnWidth(KindColumn, 60);
     tblDiscs->setColumnWidth(LengthColumn, 90);
+    tblDiscs->setColumnWidth(ProgressColumn, 50);
+    // A failure's reason wraps in its row, the last one too, rather than being cut.
+    tblDiscs->setWordWrap(true);
+    tblDiscs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(tblDiscs->horizontalHeader(), &QHeaderView::sectionResized, tblDiscs,
+            &QTableWidget::resizeRowsToContents);
+    // A small screen shrinks the table first; it scrolls.
+    tblDiscs->setMinimumHeight(fontMetrics().height() * 4);
+    tblDiscs->installEventFilter(this);
 
     makeProgress();
     lblSummary = new QLabel(this);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lblSummary->setWordWrap(true);
     lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A long summary (playlists, the log) scrolls instead of pushing the
+    // buttons off a small screen.
+    scrSummary = new QScrollArea(this);
+    scrSummary->setObjectName(QStringLiteral("scrSummary"));
+    scrSummary->setWidget(lblSummary);
+    scrSummary->setWidgetResizable(true);
+    scrSummary->setFrameShape(QFrame::NoFrame);
+    // Read, not worked in: Tab passes it by (its text is selected with the mouse).
+    scrSummary->setFocusPolicy(Qt::NoFocus);
+    scrSummary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrSummary->setMaximumHeight(fontMetrics().lineSpacing() * 4);
 
     QHBoxLayout* buttons = makeButtons(QStringLiteral("cmdStart"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Library folder:"), from);
-    form->addRow(QStringLiteral("Destination folder:"), to);
+    form->addRow(makeLabel(QStringLiteral("&Library folder:"), txtLibrary), from);
+    form->addRow(makeLabel(QStringLiteral("&Destination folder:"), txtDestination), to);
+    auto* forms = new QHBoxLayout;
+    forms->addWidget(chkSingleBin);
+    forms->addWidget(chkChd);
+    forms->addStretch(1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(intro);
+    layout->addWidget(lblIntro);
     layout->addLayout(form);
     layout->addWidget(chkCheckOnly);
-    layout->addWidget(chkSingleBin);
-    layout->addWidget(chkChd);
+    layout->addLayout(forms);
+    layout->addWidget(makeLabel(QStringLiteral("Di&scs:"), tblDiscs));
     layout->addWidget(tblDiscs, 1);
     layout->addWidget(prgProgress);
     layout->addWidget(lblStatus);
-    layout->addWidget(lblSummary);
+    layout->addWidget(scrSummary);
     layout->addLayout(buttons);
     resize(680, 520);
 
+    setAccessibleTexts(lblIntro, QStringLiteral("What this dialog does"));
     setAccessibleTexts(
         txtLibrary, QStringLiteral("Library folder"),
         QStringLiteral("The folder whose discs are prepared, subfolders included; only read"));
@@ -109,25 +181,73 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     setAccessibleTexts(
         chkCheckOnly, QStringLiteral("Only check the discs"),
         QStringLiteral("Checks every disc and writes nothing; double-click a disc for its report"));
-    setAccessibleTexts(chkSingleBin, QStringLiteral("One .bin file for all tracks"));
-    setAccessibleTexts(chkChd, QStringLiteral("Also make a CHD image"));
     setAccessibleTexts(
         tblDiscs, QStringLiteral("Discs"),
-        QStringLiteral("Every disc found, with its kind, length and status; double-click or "
-                       "press Enter for its report"));
+        QStringLiteral("Every disc found, with its kind, length, how much of it is done and its "
+                       "status; double-click or press Enter for its report"));
     setAccessibleTexts(prgProgress, QStringLiteral("Progress of the whole library"));
-    setAccessibleTexts(lblStatus, QStringLiteral("What is being done"));
+    setAccessibleTexts(scrSummary, QStringLiteral("Summary"));
     setAccessibleTexts(lblSummary, QStringLiteral("Summary"));
     setAccessibleTexts(cmdStart, QStringLiteral("Prepare"));
     setAccessibleTexts(cmdCancel, QStringLiteral("Cancel"));
 
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, [this] {
+        if (isRunning())
+            showProgress();
+    });
     connect(cmdBrowseLibrary, &QPushButton::clicked, this,
             &PrepareLibraryDialog::cmdBrowseLibrary_Click);
+    connect(txtLibrary, &QLineEdit::editingFinished, this, &PrepareLibraryDialog::listDiscs);
     connect(cmdStart, &QPushButton::clicked, this, &PrepareLibraryDialog::cmdStart_Click);
     connect(chkCheckOnly, &QCheckBox::toggled, this, &PrepareLibraryDialog::chkCheckOnly_Toggled);
-    // A double-click, or Enter, on a disc.
+    // A double-click on a disc; Enter goes through eventFilter.
     connect(tblDiscs, &QTableWidget::cellActivated, this,
             [this](int row, int) { showReport(row); });
+    listDiscs();
+}
+
+void PrepareLibraryDialog::showEvent(QShowEvent* event)
+{
+    PreparationDialog::showEvent(event);
+    // On the screen's free area, beside any panel, however large the scale.
+    placeOnFirstShow(*this, parentWidget(), [this] { shrinkToScreen(*this); });
+}
+
+bool PrepareLibraryDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a disc opens its report, and nothing more: left to go on, the
+    // key would reach the dialog and press its default button once the
+    // report is closed.
+    if (watched == tblDiscs && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (tblDiscs->currentIndex().isValid())
+                showReport(tblDiscs->currentIndex().row());
+            return true;
+        }
+    }
+    return PreparationDialog::eventFilter(watched, event);
+}
+
+void PrepareLibraryDialog::done(int result)
+{
+    remember();
+    PreparationDialog::done(result);
+}
+
+void PrepareLibraryDialog::remember() const
+{
+    const QJsonObject choices{
+        {QStringLiteral("library"), txtLibrary->text().trimmed()},
+        {QStringLiteral("destination"), txtDestination->text().trimmed()},
+        {QStringLiteral("singleBin"), chkSingleBin->isChecked()},
+        {QStringLiteral("chd"), chkChd->isChecked()},
+    };
+    // Remembering is a convenience: a folder or file that cannot be written costs nothing else.
+    if (QDir().mkpath(QFileInfo(choicesPath()).absolutePath()))
+        (void)writeFileAtomically(choicesPath(), QJsonDocument(choices).toJson(),
+                                  LinkAtPath::Replace);
 }
 
 void PrepareLibraryDialog::cmdBrowseLibrary_Click()
@@ -143,14 +263,50 @@ void PrepareLibraryDialog::cmdBrowseLibrary_Click()
     const QFileInfo info(chosen.FileName);
     txtLibrary->setText(
         QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
+    listDiscs();
+}
+
+void PrepareLibraryDialog::listDiscs()
+{
+    if (isRunning())
+        return;
+    const QString library = txtLibrary->text().trimmed();
+    m_listing = nullptr;
+    if (library.isEmpty()) {
+        tblDiscs->setRowCount(0);
+        return;
+    }
+    auto* listing = new DiscListingJob(QDir(library).absolutePath(), this);
+    m_listing = listing;
+    connect(listing, &Job::finished, this, [this, listing] {
+        listing->deleteLater();
+        // Another library was chosen meanwhile, or a run lists its own.
+        if (listing != m_listing || isRunning())
+            return;
+        m_listing = nullptr;
+        const FoundDiscs& found = listing->result();
+        if (!found.failure.isEmpty()) {
+            tblDiscs->setRowCount(0);
+            showStatus(QStringLiteral("The library cannot be read: %1").arg(found.failure));
+            return;
+        }
+        showDiscs(found.discs, false);
+        showStatus(
+            found.discs.isEmpty()
+                ? QStringLiteral("No disc was found in the library.")
+                : QStringLiteral("%1 found.").arg(discCount(static_cast<int>(found.discs.size()))));
+    });
+    listing->start();
 }
 
 void PrepareLibraryDialog::chkCheckOnly_Toggled()
 {
     const bool writing = !chkCheckOnly->isChecked();
     enableDestinationAndForms(writing);
-    cmdStart->setText(writing ? QStringLiteral("Prepare") : QStringLiteral("Check"));
-    cmdStart->setAccessibleName(cmdStart->text());
+    setWindowTitle(writing ? QStringLiteral("Prepare Library") : QStringLiteral("Check Library"));
+    lblIntro->setText(writing ? PrepareIntro : CheckIntro);
+    cmdStart->setText(writing ? QStringLiteral("&Prepare") : QStringLiteral("&Check"));
+    cmdStart->setAccessibleName(writing ? QStringLiteral("Prepare") : QStringLiteral("Check"));
 }
 
 void PrepareLibraryDialog::enableChoices(bool enabled)
@@ -173,39 +329,55 @@ void PrepareLibraryDialog::cmdStart_Click()
     const QString destination = txtDestination->text().trimmed();
     m_checkOnly = chkCheckOnly->isChecked();
     if (library.isEmpty()) {
-        lblStatus->setText(QStringLiteral("Name the library folder."));
+        showStatus(QStringLiteral("Name the library folder."));
         return;
     }
     if (!m_checkOnly && destination.isEmpty()) {
-        lblStatus->setText(QStringLiteral("Name the destination folder."));
+        showStatus(QStringLiteral("Name the destination folder."));
         return;
     }
+    remember();
     LibraryOptions options;
     options.checkOnly = m_checkOnly;
     options.destinationRoot = QDir::toNativeSeparators(QDir(destination).absolutePath());
     readForms(options.prepare);
+    m_chd = !m_checkOnly && options.prepare.chd;
 
     enableChoices(false);
+    m_listing = nullptr;
     tblDiscs->setRowCount(0);
     m_reports.clear();
     m_unchecked.clear();
+    m_discs.clear();
+    m_working.clear();
+    m_startedAt.clear();
+    m_doing.clear();
+    m_started.clear();
+    m_ended = 0;
+    m_mostAtOnce = 1;
+    m_preparedMilliseconds = 0;
+    m_prepared = 0;
+    m_stopped.clear();
     prgProgress->setValue(0);
     lblSummary->clear();
-    lblStatus->setText(QStringLiteral("Looking for discs..."));
+    showStatus(QStringLiteral("Looking for discs..."));
     m_elapsed.start();
+    m_clock.start();
 
     // Only the host's services reach the job's threads.
     auto* job = new LibraryJob(QDir::toNativeSeparators(QDir(library).absolutePath()), options,
                                m_host, this);
-    connect(job, &LibraryJob::discsFound, this, &PrepareLibraryDialog::showDiscs);
+    connect(job, &LibraryJob::discsFound, this,
+            [this](const QList<LibraryDisc>& discs) { showDiscs(discs, true); });
     connect(job, &LibraryJob::discStarted, this, &PrepareLibraryDialog::showStarted);
+    connect(job, &LibraryJob::discProgressed, this, &PrepareLibraryDialog::showDiscProgress);
     connect(job, &LibraryJob::discEnded, this, &PrepareLibraryDialog::showEnded);
-    connect(job, &Job::progressed, this, &PrepareLibraryDialog::showProgress);
     run(job, [this](const LibrarySummary& summary) { finish(summary); });
 }
 
-void PrepareLibraryDialog::showDiscs(const QList<LibraryDisc>& discs)
+void PrepareLibraryDialog::showDiscs(const QList<LibraryDisc>& discs, bool waiting)
 {
+    m_discs = discs;
     tblDiscs->setRowCount(static_cast<int>(discs.size()));
     for (int row = 0; row < discs.size(); ++row) {
         const LibraryDisc& disc = discs[row];
@@ -214,9 +386,14 @@ void PrepareLibraryDialog::showDiscs(const QList<LibraryDisc>& discs)
         tblDiscs->setItem(row, NameColumn, name);
         tblDiscs->setItem(row, KindColumn, new QTableWidgetItem(disc.kindName()));
         tblDiscs->setItem(row, LengthColumn, new QTableWidgetItem);
+        tblDiscs->setItem(row, ProgressColumn, new QTableWidgetItem);
         tblDiscs->setItem(row, StatusColumn, new QTableWidgetItem);
-        setStatus(row, QStringLiteral("waiting"));
+        if (waiting)
+            setStatus(row, QStringLiteral("waiting"));
     }
+    tblDiscs->resizeRowsToContents();
+    if (waiting)
+        showProgress();
 }
 
 void PrepareLibraryDialog::setStatus(int row, const QString& text)
@@ -225,35 +402,114 @@ void PrepareLibraryDialog::setStatus(int row, const QString& text)
     if (!item)
         return;
     item->setText(text);
-    item->setToolTip(text);
+    // Rich text, so that a long reason wraps in its tooltip instead of
+    // running off the screen.
+    item->setToolTip(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
+    tblDiscs->resizeRowToContents(row);
 }
 
 void PrepareLibraryDialog::showStarted(int index)
 {
+    m_working.insert(index, 0);
+    m_startedAt.insert(index, m_elapsed.elapsed());
+    m_started.insert(index);
+    m_mostAtOnce = std::max(m_mostAtOnce, static_cast<int>(m_working.size()));
     setStatus(index, QStringLiteral("working"));
+    if (QTableWidgetItem* done = tblDiscs->item(index, ProgressColumn))
+        done->setText(QStringLiteral("0%"));
+    showProgress();
+}
+
+void PrepareLibraryDialog::showDiscProgress(int index, double fraction, const QString& doing)
+{
+    // Told after its end, from a queue: its end stands.
+    if (!m_working.contains(index))
+        return;
+    m_working.insert(index, fraction);
+    m_doing.insert(index, doing);
+    if (QTableWidgetItem* done = tblDiscs->item(index, ProgressColumn))
+        done->setText(QStringLiteral("%1%").arg(static_cast<int>(fraction * 100)));
+    showProgress();
 }
 
 void PrepareLibraryDialog::showEnded(int index, const DiscOutcome& outcome)
 {
+    m_working.remove(index);
+    m_doing.remove(index);
+    ++m_ended;
+    if (outcome.status == DiscOutcome::Done) {
+        m_preparedMilliseconds += outcome.milliseconds;
+        ++m_prepared;
+    }
     setStatus(index, outcome.statusText());
     if (QTableWidgetItem* length = tblDiscs->item(index, LengthColumn))
         length->setText(outcome.lengthText());
+    const bool whole = outcome.status == DiscOutcome::Done ||
+                       outcome.status == DiscOutcome::DoneEarlier ||
+                       outcome.status == DiscOutcome::Checked;
+    if (QTableWidgetItem* done = tblDiscs->item(index, ProgressColumn))
+        done->setText(whole ? QStringLiteral("100%") : QString());
     if (outcome.report)
         m_reports.insert(index, *outcome.report);
     else if (!outcome.sheetPath.isEmpty())
         m_unchecked.insert(index, outcome.sheetPath);
+    showProgress();
 }
 
-void PrepareLibraryDialog::showProgress(double fraction, const QString& doing)
+void PrepareLibraryDialog::showProgress()
 {
-    QString text = doing;
-    // Once enough is done for the pace to mean something.
-    if (fraction > 0.02 && fraction < 1) {
-        const auto elapsed = static_cast<double>(m_elapsed.elapsed());
-        text += QStringLiteral("; ") +
-                timeLeft(static_cast<qint64>(elapsed * (1 - fraction) / fraction));
+    if (m_discs.isEmpty())
+        return;
+    double part = m_ended;
+    QStringList names;
+    for (auto it = m_working.cbegin(); it != m_working.cend(); ++it) {
+        part += it.value();
+        names.append(m_discs[it.key()].name());
     }
+    const double fraction = part / static_cast<double>(m_discs.size());
+    QString text = QStringLiteral("%1 of %2 discs done").arg(m_ended).arg(m_discs.size());
+    if (!names.isEmpty())
+        text += QStringLiteral("; ") + names.join(QStringLiteral(", "));
+    const QString left = fraction < 1 ? timeLeftText() : QString();
+    if (!left.isEmpty())
+        text += QStringLiteral("; ") + left;
     showFraction(fraction, text);
+}
+
+QString PrepareLibraryDialog::timeLeftText() const
+{
+    const qint64 elapsed = m_elapsed.elapsed();
+    const int waiting =
+        static_cast<int>(m_discs.size()) - m_ended - static_cast<int>(m_working.size());
+    if (!m_chd) {
+        double part = m_ended;
+        for (const double fraction : m_working)
+            part += fraction;
+        const double fraction = part / static_cast<double>(m_discs.size());
+        // Once enough is done for the pace to mean something.
+        if (fraction <= 0.02)
+            return {};
+        return timeLeft(
+            static_cast<qint64>(static_cast<double>(elapsed) * (1 - fraction) / fraction));
+    }
+    // chdman tells nothing of its progress, and its part of a disc is large:
+    // only a disc made with its CHD tells how long one takes.
+    if (m_prepared == 0) {
+        for (const QString& doing : m_doing) {
+            if (doing.endsWith(QLatin1String(".chd"), Qt::CaseInsensitive))
+                return QStringLiteral("time left unknown while the CHD is made");
+        }
+        return QStringLiteral("time left unknown until a disc and its CHD are made");
+    }
+    const double each = static_cast<double>(m_preparedMilliseconds) / m_prepared;
+    double left = each * waiting;
+    for (auto it = m_startedAt.cbegin(); it != m_startedAt.cend(); ++it) {
+        if (m_working.contains(it.key()))
+            left += std::max(0.0, each - static_cast<double>(elapsed - it.value()));
+    }
+    // The discs are made side by side.
+    left /= m_mostAtOnce;
+    return timeLeft(std::max<qint64>(static_cast<qint64>(left), 1000));
 }
 
 void PrepareLibraryDialog::showReport(int row)
@@ -270,34 +526,82 @@ void PrepareLibraryDialog::showReport(int row)
     dialog.exec();
 }
 
+QString PrepareLibraryDialog::stopQuestion() const
+{
+    if (m_checkOnly)
+        return QStringLiteral("The library is still being checked.\n\nStop now? Nothing is "
+                              "written either way.");
+    return QStringLiteral("The library is still being prepared.\n\nStop now? The discs done "
+                          "stay; nothing is left of those being written.");
+}
+
+QString PrepareLibraryDialog::stoppedText() const
+{
+    return m_stopped;
+}
+
 void PrepareLibraryDialog::finish(const LibrarySummary& summary)
 {
+    m_clock.stop();
     enableChoices(true);
+    // Enter after a run closes the dialog: another run is asked for by its button.
+    makeStartDefault(false);
     if (!summary.failure.isEmpty()) {
         prgProgress->setValue(0);
-        lblStatus->clear();
+        showStatus({});
         lblSummary->setText(QStringLiteral("Nothing could be done: %1").arg(summary.failure));
         return;
     }
+    int kept = 0;
+    int notStarted = 0;
+    QStringList removed;
     for (int row = 0; row < tblDiscs->rowCount(); ++row) {
         const QTableWidgetItem* item = tblDiscs->item(row, StatusColumn);
-        if (item &&
-            (item->text() == QLatin1String("waiting") || item->text() == QLatin1String("working")))
-            setStatus(row, QStringLiteral("not started"));
+        if (!item)
+            continue;
+        const QString status = item->text();
+        if (status == QLatin1String("done") || status == QLatin1String("done earlier")) {
+            ++kept;
+        } else if (status == QLatin1String("waiting") || status == QLatin1String("working") ||
+                   status == QLatin1String("stopped")) {
+            if (m_started.contains(row) && status != QLatin1String("waiting"))
+                removed.append(m_discs.value(row).name());
+            else
+                ++notStarted;
+            if (status != QLatin1String("stopped"))
+                setStatus(row, QStringLiteral("not started"));
+        }
     }
+    // In the table's own words.
     QString text = m_checkOnly
-                       ? QStringLiteral("%1 discs: %2 sound, %3 with problems, %4 unreadable.")
-                             .arg(summary.discs)
+                       ? QStringLiteral("%1: %2 with no problems, %3 with problems, %4 cannot be "
+                                        "read.")
+                             .arg(discCount(summary.discs))
                              .arg(summary.sound)
                              .arg(summary.withProblems)
                              .arg(summary.unreadable)
-                       : QStringLiteral("%1 discs: %2 done, %3 done earlier, %4 failed.")
-                             .arg(summary.discs)
+                       : QStringLiteral("%1: %2 done, %3 done earlier, %4 failed.")
+                             .arg(discCount(summary.discs))
                              .arg(summary.done)
                              .arg(summary.doneEarlier)
                              .arg(summary.failed);
-    if (summary.stopped)
-        text += QStringLiteral(" Cancelled: the discs done stay; the rest were not started.");
+    if (summary.stopped) {
+        if (m_checkOnly) {
+            m_stopped = QStringLiteral("Checking stopped: %1 of %2 checked; nothing was written.")
+                            .arg(summary.sound + summary.withProblems + summary.unreadable)
+                            .arg(discCount(summary.discs));
+        } else {
+            m_stopped = kept == 0 ? QStringLiteral("No disc was done")
+                                  : QStringLiteral("%1 done and kept").arg(discCount(kept));
+            if (!removed.isEmpty())
+                m_stopped += QStringLiteral("; nothing of %1 is left")
+                                 .arg(removed.join(QStringLiteral(", ")));
+            if (notStarted > 0)
+                m_stopped += QStringLiteral("; %1 not started").arg(discCount(notStarted));
+            m_stopped += QLatin1Char('.');
+        }
+        text += QStringLiteral(" Cancelled: ") + m_stopped;
+    }
     if (!summary.playlists.isEmpty())
         text += QStringLiteral(" Playlists: %1.").arg(summary.playlists.join(QStringLiteral(", ")));
     for (const QString& note : summary.notes)
@@ -305,10 +609,9 @@ void PrepareLibraryDialog::finish(const LibrarySummary& summary)
     if (!summary.logPath.isEmpty())
         text += QStringLiteral(" Log: %1").arg(summary.logPath);
     lblSummary->setText(text);
-    lblStatus->setText(summary.stopped ? QStringLiteral("Cancelled.")
-                                       : QStringLiteral("Finished."));
+    showStatus(summary.stopped ? QStringLiteral("Cancelled.") : QStringLiteral("Finished."));
     if (!summary.stopped)
         prgProgress->setValue(1000);
-    cmdCancel->setText(QStringLiteral("Close"));
-    cmdCancel->setAccessibleName(cmdCancel->text());
+    cmdCancel->setText(QStringLiteral("Clos&e"));
+    cmdCancel->setAccessibleName(QStringLiteral("Close"));
 }

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +28,18 @@ void describe(QWidget* control, const QString& name, const QString& description)
 {
     control->setAccessibleName(name);
     control->setAccessibleDescription(description);
+}
+
+void nameScrollBars(QAbstractScrollArea* view, const QString& what)
+{
+    view->horizontalScrollBar()->setAccessibleName(QStringLiteral("%1, across").arg(what));
+    view->verticalScrollBar()->setAccessibleName(QStringLiteral("%1, up and down").arg(what));
+}
+
+// A path shown in a caption with an access key keeps its ampersands.
+QString literal(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 } // namespace
@@ -65,11 +78,12 @@ RepairSheetDialog::RepairSheetDialog(Host& host, const QString& sheetPath,
         }
     }
 
+    // Each caption is its list's access key.
     auto* intro = new QLabel(
         repair.mends.isEmpty()
             ? QStringLiteral("%1 needs no mends.").arg(m_sheetPath)
-            : QStringLiteral("Mends made to %1 (the sheet itself stays as it is until you save):")
-                  .arg(m_sheetPath),
+            : QStringLiteral("&Mends made to %1 (the sheet itself stays as it is until you save):")
+                  .arg(literal(m_sheetPath)),
         this);
     intro->setObjectName(QStringLiteral("lblMends"));
     intro->setWordWrap(true);
@@ -92,11 +106,14 @@ RepairSheetDialog::RepairSheetDialog(Host& host, const QString& sheetPath,
     }
     tblMends->resizeColumnToContents(0);
     tblMends->setVisible(!repair.mends.isEmpty());
+    if (!repair.mends.isEmpty())
+        intro->setBuddy(tblMends);
+    nameScrollBars(tblMends, QStringLiteral("Scroll the mends"));
     describe(tblMends, QStringLiteral("Mends"),
              QStringLiteral("Each change the repair made, with the line of the sheet it changed"));
 
     auto* left =
-        new QLabel(QStringLiteral("Problems the mended sheet still has, worst first:"), this);
+        new QLabel(QStringLiteral("&Problems the mended sheet still has, worst first:"), this);
     left->setWordWrap(true);
     lstProblems = new QListWidget(this);
     lstProblems->setObjectName(QStringLiteral("lstProblems"));
@@ -107,10 +124,12 @@ RepairSheetDialog::RepairSheetDialog(Host& host, const QString& sheetPath,
         lstProblems->addItem(
             QStringLiteral("%1: %2").arg(DiscReport::severityName(problem.severity), problem.text));
     }
+    left->setBuddy(lstProblems);
+    nameScrollBars(lstProblems, QStringLiteral("Scroll the problems"));
     describe(lstProblems, QStringLiteral("Problems left"),
              QStringLiteral("What the check still finds in the mended sheet, worst first"));
 
-    auto* mended = new QLabel(QStringLiteral("The mended sheet:"), this);
+    auto* mended = new QLabel(QStringLiteral("The mended &sheet:"), this);
     txtMended = new QPlainTextEdit(this);
     txtMended->setObjectName(QStringLiteral("txtMended"));
     txtMended->setReadOnly(true);
@@ -118,15 +137,17 @@ RepairSheetDialog::RepairSheetDialog(Host& host, const QString& sheetPath,
     txtMended->setFont(sheetFont());
     QString shown = m_text;
     txtMended->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    mended->setBuddy(txtMended);
+    nameScrollBars(txtMended, QStringLiteral("Scroll the mended sheet"));
     describe(txtMended, QStringLiteral("Mended sheet"),
              QStringLiteral("The sheet as Save As writes it"));
 
-    cmdSave = new QPushButton(QStringLiteral("Save As..."), this);
+    cmdSave = new QPushButton(QStringLiteral("Save &As..."), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setDefault(true);
     describe(cmdSave, QStringLiteral("Save As"),
              QStringLiteral("Saves the mended sheet under a name you choose, and opens it"));
-    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     describe(cmdClose, QStringLiteral("Close"), QStringLiteral("Closes without saving"));
     auto* buttons = new QHBoxLayout;
@@ -161,6 +182,8 @@ void RepairSheetDialog::cmdSave_Click()
     request.Flags = FileDialogRequest::OverwritePrompt;
     request.InitDir = QFileInfo(m_sheetPath).absolutePath();
     request.Filter = QStringLiteral("Cue Sheets (*.cue)|*.cue");
+    // Saving the mended sheet over the sheet itself is the common case.
+    request.ProposedName = QFileInfo(m_sheetPath).fileName();
     const QString target = m_host.showFileDialog(request).FileName;
     if (target.isEmpty())
         return;

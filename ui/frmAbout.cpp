@@ -51,11 +51,15 @@ frmAbout::frmAbout(Host& host, QWidget* owner)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(twipsRect(*this, 0, 0, 6240, 3000));
     Image1->setPixmap(artwork(QStringLiteral("about-back"), Image1->size(), devicePixelRatioF()));
+    Image1->setAccessibleName(QStringLiteral("A compact disc against a pale sky"));
+    Image1->setAccessibleDescription(QStringLiteral("The box's background picture"));
 
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(twipsRect(*this, 720, 120, 4500, 750));
     Image2->setPixmap(artwork(QStringLiteral("about-title"), Image2->size(), devicePixelRatioF()));
+    Image2->setAccessibleName(QStringLiteral("Pellidor"));
+    Image2->setAccessibleDescription(QStringLiteral("The program's name beside a disc"));
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -79,7 +83,7 @@ frmAbout::frmAbout(Host& host, QWidget* owner)
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(Label1, QColor(0x2a, 0x33, 0x48));
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(twipsRect(*this, 4080, 2400, 1380, 465));
     cmdOK->setFont(largeFont());

@@ -32,8 +32,8 @@ int QtHost::ShowNotice(const QString& text, int style, const QString& title)
 
 int QtHost::ask(const Question& question)
 {
-    QMessageBox box(QMessageBox::Question, question.title, question.text, QMessageBox::NoButton,
-                    dialogParent());
+    QMessageBox box(question.warning ? QMessageBox::Warning : QMessageBox::Question, question.title,
+                    question.text, QMessageBox::NoButton, dialogParent());
     QList<QAbstractButton*> buttons;
     for (qsizetype k = 0; k < question.buttons.size(); ++k) {
         const bool last = k == question.buttons.size() - 1;
@@ -60,6 +60,8 @@ FileDialogResult QtHost::showFileDialog(const FileDialogRequest& request)
         dialog.setFileMode(QFileDialog::AnyFile);
         if ((request.Flags & 2) == 0)
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!request.ProposedName.isEmpty())
+            dialog.selectFile(request.ProposedName);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

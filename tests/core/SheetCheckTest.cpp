@@ -223,12 +223,14 @@ const Fault Faults[] = {
      1, "the sheet is UTF-16 text"},
     {"utf16le_without_mark", writeIsoWaveSet,
      [](QByteArray sheet, TempFolder&) {
-         return QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(sheet));
+         return QByteArray(
+             QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(sheet)));
      },
      1, "the sheet is UTF-16 LE text without a byte-order mark"},
     {"utf16be_without_mark", writeIsoWaveSet,
      [](QByteArray sheet, TempFolder&) {
-         return QStringEncoder(QStringConverter::Utf16BE).encode(QString::fromLatin1(sheet));
+         return QByteArray(
+             QStringEncoder(QStringConverter::Utf16BE).encode(QString::fromLatin1(sheet)));
      },
      1, "the sheet is UTF-16 BE text without a byte-order mark"},
     {"nul_in_name", writePerTrackSet,
@@ -412,7 +414,8 @@ const Mended Repeats[] = {
      "GBAYE0000001"},
     {"utf16_without_mark",
      [](QByteArray sheet) {
-         return QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(sheet));
+         return QByteArray(
+             QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(sheet)));
      },
      1, "the text is written in this system's encoding", "FILE \"Game (Track 1).bin\" BINARY\r\n",
      ""},

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -110,14 +111,23 @@ TEST_F(ConversionDialog, LoadsEmpty)
     EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Iso2Raw")));
     EXPECT_TRUE(child<QLabel>("Label1")->text().isEmpty());
     EXPECT_TRUE(child<QLabel>("Label2")->text().isEmpty());
-    EXPECT_EQ(child<QPushButton>("Command1")->text(), QStringLiteral("Input File (ISO)"));
-    EXPECT_EQ(child<QPushButton>("Command2")->text(), QStringLiteral("Output File (RAW)"));
-    EXPECT_EQ(child<QPushButton>("OKButton")->text(), QStringLiteral("Convert"));
-    EXPECT_EQ(child<QCheckBox>("Check1")->text(),
+    // The captions read as ever, the leading space included; each now carries
+    // its access key, whose ampersand is not drawn.
+    const auto displayed = [](QString caption) {
+        return caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    };
+    EXPECT_EQ(displayed(child<QPushButton>("Command1")->text()),
+              QStringLiteral("Input File (ISO)"));
+    EXPECT_EQ(displayed(child<QPushButton>("Command2")->text()),
+              QStringLiteral("Output File (RAW)"));
+    EXPECT_EQ(displayed(child<QPushButton>("OKButton")->text()), QStringLiteral("Convert"));
+    EXPECT_EQ(displayed(child<QCheckBox>("Check1")->text()),
               QStringLiteral("Generate MODE2 sectors (default is MODE1)"));
-    EXPECT_EQ(child<QCheckBox>("Check2")->text(),
+    EXPECT_EQ(displayed(child<QCheckBox>("Check2")->text()),
               QStringLiteral("Write 150 sector postgap to output file"));
-    EXPECT_EQ(child<QCheckBox>("Check3")->text(), QStringLiteral(" Scramble sectors"));
+    EXPECT_EQ(displayed(child<QCheckBox>("Check3")->text()), QStringLiteral(" Scramble sectors"));
+    // A screen reader hears the caption without the form's blank.
+    EXPECT_EQ(child<QCheckBox>("Check3")->accessibleName(), QStringLiteral("Scramble sectors"));
     for (const char* box : {"Check1", "Check2", "Check3"})
         EXPECT_FALSE(child<QCheckBox>(box)->isChecked()) << box;
 }
@@ -132,6 +142,9 @@ TEST_F(ConversionDialog, ChoicesFillTheFieldsFromTheDialogs)
     EXPECT_EQ(dialog->OutputFolder, folder.path("Out Put") + QDir::separator());
     EXPECT_EQ(child<QLabel>("Label1")->text(), input);
     EXPECT_EQ(child<QLabel>("Label2")->text(), output);
+    // A screen reader hears the paths the boxes show.
+    EXPECT_EQ(child<QLabel>("Label1")->accessibleName(), QStringLiteral("Input image: ") + input);
+    EXPECT_EQ(child<QLabel>("Label2")->accessibleName(), QStringLiteral("Output image: ") + output);
 
     ASSERT_EQ(host.fileDialogRequests.size(), 2);
     EXPECT_EQ(host.fileDialogRequests[0].kind, FileDialogRequest::Open);

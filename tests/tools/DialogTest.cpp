@@ -14,11 +14,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+// A caption as the control shows it: the access key's ampersand is not drawn.
+QString displayed(QString caption)
+{
+    return caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
 
 // Records its arguments one per line beside itself.
 const QByteArray StandInSatconv = "#!/bin/sh\n"
@@ -76,9 +83,10 @@ TEST_F(SatConvDialog, LoadsWithJapanChosen)
     EXPECT_TRUE(child<QRadioButton>("Option1")->isChecked());
     EXPECT_TRUE(child<QLabel>("Label3")->text().isEmpty());
     EXPECT_EQ(child<QGroupBox>("Frame1")->title(), QStringLiteral("New Country Code"));
-    EXPECT_EQ(child<QPushButton>("Command1")->text(), QStringLiteral("Select Iso"));
-    EXPECT_EQ(child<QPushButton>("OKButton")->text(), QStringLiteral("Patch"));
-    EXPECT_EQ(child<QPushButton>("CancelButton")->text(), QStringLiteral("Cancel"));
+    // The captions read as ever; each now carries its access key.
+    EXPECT_EQ(displayed(child<QPushButton>("Command1")->text()), QStringLiteral("Select Iso"));
+    EXPECT_EQ(displayed(child<QPushButton>("OKButton")->text()), QStringLiteral("Patch"));
+    EXPECT_EQ(displayed(child<QPushButton>("CancelButton")->text()), QStringLiteral("Cancel"));
     for (const char* flag : {"Image1", "Image2", "Image3", "Image4", "Image5"})
         EXPECT_FALSE(child<QLabel>(flag)->pixmap().isNull()) << flag;
 }
@@ -91,7 +99,7 @@ TEST_F(SatConvDialog, OptionsReadTopToBottom)
               [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
     QStringList order;
     for (const QRadioButton* option : options)
-        order.append(option->objectName() + QLatin1Char(' ') + option->text());
+        order.append(option->objectName() + QLatin1Char(' ') + displayed(option->text()));
     EXPECT_EQ(order,
               (QStringList{"Option1 Japan", "Option2 Taiwan and Philipines",
                            "Option3 USA and Canada", "Option4 Brazil", "Option6 Korea",
@@ -104,6 +112,9 @@ TEST_F(SatConvDialog, SelectIsoAsksForAnImageInTheCurrentFolder)
     selectImage();
     EXPECT_EQ(dialog->IsoPath, image);
     EXPECT_EQ(child<QLabel>("Label3")->text(), image);
+    // A screen reader hears the path the box shows.
+    EXPECT_EQ(child<QLabel>("Label3")->accessibleName(),
+              QStringLiteral("Image to patch: ") + image);
     ASSERT_EQ(host.fileDialogRequests.size(), 1);
     const FileDialogRequest& request = host.fileDialogRequests[0];
     EXPECT_EQ(request.kind, FileDialogRequest::Open);

@@ -56,7 +56,9 @@ TEST_F(AboutTest, CaptionTextsAndPictures)
             EXPECT_FALSE(childOf<QLabel>(&box, picture)->pixmap().isNull()) << picture;
 
         const QPushButton* ok = childOf<QPushButton>(&box, "cmdOK");
-        EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+        // The caption reads "OK" as ever; it now carries its access key, Alt+O.
+        EXPECT_EQ(QString(ok->text()).remove(QLatin1Char('&')), QStringLiteral("OK"));
+        EXPECT_EQ(QKeySequence::mnemonic(ok->text()), QKeySequence(QStringLiteral("Alt+O")));
         EXPECT_FALSE(ok->icon().isNull());
         EXPECT_TRUE(ok->isDefault());
 

@@ -1,9 +1,12 @@
 // What a screen reader finds in every form: a name on every control the
-// keyboard reaches, the drive list named for what it is, the folder tree's
-// heading, the About picture as a button it can press, the disc report's
-// column headings and the flags of the area dialog by their areas.
+// keyboard reaches, on every picture, scroll bar and menu, the value every
+// label and line edit shows, an access key on every control and menu item,
+// the drive list named for what it is, the folder tree's heading, the About
+// picture as a button it can press, the disc report's column headings and the
+// flags of the area dialog by their areas.
 
 #include "core/DiscReport.h"
+#include "core/SheetRepair.h"
 #include "core/TrackList.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TempFolder.h"
@@ -14,15 +17,27 @@
 #include "ui/DiscReportDialog.h"
 #include "ui/Form1.h"
 #include "ui/PrepareDiscDialog.h"
+#include "ui/RepairSheetDialog.h"
 #include "ui/frmAbout.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSet>
+#include <QShortcut>
+#include <QTextDocumentFragment>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,8 +58,25 @@ DiscReport smallReport()
 struct FormCase
 {
     const char* name;
-    std::function<std::unique_ptr<QWidget>(Host&, const QString& folder)> make;
+    std::function<std::unique_ptr<QWidget>(TestHost&, TempFolder&)> make;
+    // Whether every control and menu item must have an access key; forms
+    // still without them say false until they have them.
+    bool accessKeys;
+    // Fills the form's values as a user would, before the walk.
+    std::function<void(QWidget& form, TestHost&, TempFolder&)> fill = {};
 };
+
+// Controls that need no access key of their own, and why. None today: lists,
+// tables and text areas take theirs from a caption that names them as its
+// buddy or, on the main window whose fixed layout has no room for captions,
+// from a shortcut of their own.
+struct KeyExemption
+{
+    const char* control; // object name
+    const char* reason;
+};
+
+const std::vector<KeyExemption> KeyExemptions = {};
 
 class AccessibleForm : public ::testing::TestWithParam<FormCase>
 {
@@ -59,24 +91,112 @@ protected:
     TestHost host;
 };
 
+// The key a control answers to: a caption's mnemonic as a screen reader hears
+// it, a label's that names it as its buddy, or, on the main window whose fixed
+// layout has no captions, an Alt shortcut of its own.
+QKeySequence accessKeyOf(QAccessibleInterface* node, QWidget* control, const QWidget& form)
+{
+    // Lists and tables answer with their name here: only a key counts.
+    const QKeySequence heard(node->text(QAccessible::Accelerator), QKeySequence::NativeText);
+    if (heard.count() == 1 && heard[0].key() != Qt::Key_unknown)
+        return heard;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->buddy() == control)
+            return QKeySequence::mnemonic(label->text());
+    }
+    for (const QShortcut* shortcut :
+         control->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+        if (shortcut->key().count() == 1 &&
+            shortcut->key()[0].keyboardModifiers() == Qt::AltModifier)
+            return shortcut->key();
+    }
+    return {};
+}
+
+// The text a label or line edit shows, as a screen reader should hear it.
+QString shownValue(const QWidget* control)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    const auto* label = qobject_cast<const QLabel*>(control);
+    if (!label)
+        return {};
+    QString text = label->text();
+    if (Qt::mightBeRichText(text) && label->textFormat() != Qt::PlainText)
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    if (label->buddy()) {
+        // The access key's ampersand is not shown; a doubled one shows once.
+        text.replace(QLatin1String("&&"), QStringLiteral("\x1f"));
+        text.remove(QLatin1Char('&'));
+        text.replace(QStringLiteral("\x1f"), QLatin1String("&"));
+    }
+    return text;
+}
+
 TEST_P(AccessibleForm, EveryControlTheKeyboardReachesHasAName)
 {
-    const std::unique_ptr<QWidget> form = GetParam().make(host, folder.path("game"));
+    const std::unique_ptr<QWidget> form = GetParam().make(host, folder);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    if (GetParam().fill)
+        GetParam().fill(*form, host, folder);
 
     QSet<const QWidget*> named;
+    QHash<QKeySequence, QString> keys; // each key of the form, and whose it is
     const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
         auto* widget = qobject_cast<QWidget*>(node->object());
+        const QString name = node->text(QAccessible::Name);
+        // A name a screen reader reads with a blank first or last says nothing more.
+        EXPECT_EQ(name, name.trimmed()) << node->object()->objectName().toStdString();
+        // Pictures, scroll bars and menus are named whether shown or not.
+        const QAccessible::Role role = node->role();
+        if (role == QAccessible::Graphic || role == QAccessible::ScrollBar ||
+            role == QAccessible::MenuBar || role == QAccessible::PopupMenu) {
+            EXPECT_FALSE(name.isEmpty())
+                << "role " << role << " " << node->object()->objectName().toStdString();
+        }
+        // A shown value reaches the screen reader: in the name, or as the value.
+        if (widget && widget->isVisible()) {
+            if (const QString value = shownValue(widget); !value.isEmpty()) {
+                EXPECT_TRUE(name.contains(value) || node->text(QAccessible::Value) == value)
+                    << widget->objectName().toStdString() << " shows \"" << value.toStdString()
+                    << "\" but is named \"" << name.toStdString() << "\"";
+            }
+        }
+        // Every menu item has its access key, none twice in a menu.
+        if (auto* menu = qobject_cast<QMenu*>(node->object()); menu && GetParam().accessKeys) {
+            QSet<QKeySequence> taken;
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                EXPECT_FALSE(key.isEmpty()) << action->objectName().toStdString();
+                EXPECT_FALSE(taken.contains(key)) << action->objectName().toStdString();
+                taken.insert(key);
+            }
+        }
         if (widget && widget != form.get() && widget->isVisible() && widget->isEnabled() &&
             (widget->focusPolicy() & Qt::TabFocus)) {
-            const QString name = node->text(QAccessible::Name);
             EXPECT_FALSE(name.trimmed().isEmpty()) << widget->objectName().toStdString();
             // A value read out as the name tells nothing of what the control is.
             if (node->role() == QAccessible::ComboBox) {
                 EXPECT_NE(name, node->text(QAccessible::Value)) << name.toStdString();
             }
             named.insert(widget);
+            const bool exempt =
+                std::any_of(KeyExemptions.begin(), KeyExemptions.end(), [&](const KeyExemption& e) {
+                    return widget->objectName() == e.control;
+                });
+            if (GetParam().accessKeys && !exempt) {
+                const QKeySequence key = accessKeyOf(node, widget, *form);
+                EXPECT_FALSE(key.isEmpty()) << widget->objectName().toStdString() << " has no key";
+                if (!key.isEmpty()) {
+                    EXPECT_FALSE(keys.contains(key)) << key.toString().toStdString() << " is both "
+                                                     << keys.value(key).toStdString() << "'s and "
+                                                     << widget->objectName().toStdString() << "'s";
+                    keys.insert(key, widget->objectName());
+                }
+            }
         }
         // The rows of lists, tables and trees are content, not controls.
         if (node->role() == QAccessible::List || node->role() == QAccessible::Table ||
@@ -89,6 +209,16 @@ TEST_P(AccessibleForm, EveryControlTheKeyboardReachesHasAName)
     };
     walk(QAccessible::queryAccessibleInterface(form.get()));
 
+    // The menus' own keys (Alt+F, Alt+T) stand beside the controls'.
+    if (auto* window = qobject_cast<QMainWindow*>(form.get()); window && GetParam().accessKeys) {
+        for (const QAction* menu : window->menuBar()->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(menu->text());
+            EXPECT_FALSE(key.isEmpty()) << menu->text().toStdString();
+            EXPECT_FALSE(keys.contains(key))
+                << menu->text().toStdString() << " and " << keys.value(key).toStdString();
+        }
+    }
+
     // The walk met every control the keyboard reaches.
     for (const QWidget* control : form->findChildren<QWidget*>()) {
         if (control->isVisible() && control->isEnabled() &&
@@ -99,22 +229,60 @@ TEST_P(AccessibleForm, EveryControlTheKeyboardReachesHasAName)
     }
 }
 
+// A sheet written in lower case, so that its repair has mends to show.
+std::unique_ptr<QWidget> repairDialog(TestHost& host, TempFolder& folder)
+{
+    const QString sheet = folder.write("game/game.cue", "file game.iso binary\n"
+                                                        "  track 01 mode1/2048\n"
+                                                        "    index 01 00:00:00\n");
+    const Result<SheetRepair> repair = repairSheet(sheet, host);
+    EXPECT_TRUE(repair);
+    return std::make_unique<RepairSheetDialog>(host, sheet, repair ? *repair : SheetRepair{});
+}
+
+void pressOn(QWidget& form, const char* button)
+{
+    clickOn(childOf<QAbstractButton>(&form, button));
+}
+
+// Prepare Disc and Check Disc are given their access keys apart:
+// once they have, their rows say true.
 const FormCase FormCases[] = {
-    {"MainWindow", [](Host& host, const QString&) { return std::make_unique<Form1>(host); }},
+    {"MainWindow", [](TestHost& host, TempFolder&) { return std::make_unique<Form1>(host); }, true},
     {"SatConv",
-     [](Host& host, const QString& folder) { return std::make_unique<Dialog>(host, folder); }},
-    {"Iso2Raw",
-     [](Host& host, const QString& folder) { return std::make_unique<Dialog1>(host, folder); }},
-    {"PrepareDisc",
-     [](Host& host, const QString& folder) {
-         TrackList tracks(host);
-         tracks.FillArray(folder);
-         tracks.SortTracks();
-         return std::make_unique<PrepareDiscDialog>(host, tracks, folder);
+     [](TestHost& host, TempFolder& folder) {
+         return std::make_unique<Dialog>(host, folder.path("game"));
+     },
+     true,
+     [](QWidget& form, TestHost& host, TempFolder& folder) {
+         host.answerFileDialog(folder.path("game/game.iso"));
+         pressOn(form, "Command1");
      }},
+    {"Iso2Raw",
+     [](TestHost& host, TempFolder& folder) {
+         return std::make_unique<Dialog1>(host, folder.path("game"));
+     },
+     true,
+     [](QWidget& form, TestHost& host, TempFolder& folder) {
+         host.answerFileDialog(folder.path("game/game.iso"));
+         pressOn(form, "Command1");
+         host.answerFileDialog(folder.path("game/game.raw"));
+         pressOn(form, "Command2");
+     }},
+    {"PrepareDisc",
+     [](TestHost& host, TempFolder& folder) {
+         TrackList tracks(host);
+         tracks.FillArray(folder.path("game"));
+         tracks.SortTracks();
+         return std::make_unique<PrepareDiscDialog>(host, tracks, folder.path("game"));
+     },
+     true},
     {"CheckDisc",
-     [](Host&, const QString&) { return std::make_unique<DiscReportDialog>(smallReport()); }},
-    {"About", [](Host& host, const QString&) { return std::make_unique<frmAbout>(host, nullptr); }},
+     [](TestHost&, TempFolder&) { return std::make_unique<DiscReportDialog>(smallReport()); },
+     true},
+    {"About", [](TestHost& host, TempFolder&) { return std::make_unique<frmAbout>(host, nullptr); },
+     true},
+    {"RepairCueSheet", repairDialog, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, AccessibleForm, ::testing::ValuesIn(FormCases),
@@ -168,7 +336,8 @@ TEST(AccessibleReport, TableHasItsHeadingsAndTheTimeUnit)
     QStringList headings;
     for (int column = 0; column < table->tableInterface()->columnCount(); ++column)
         headings.append(table->tableInterface()->columnDescription(column));
-    EXPECT_EQ(headings, (QStringList{"Track", "Type", "Mode", "Length", "Sectors", "File"}));
+    EXPECT_EQ(headings,
+              (QStringList{"Track", "Type", "Mode", "Length (min:sec:frames)", "Sectors", "File"}));
     EXPECT_TRUE(table->text(QAccessible::Description).contains(DiscReport::timeUnitText()));
     EXPECT_FALSE(accessibleChild(&dialog, "problemList")->text(QAccessible::Name).isEmpty());
 }

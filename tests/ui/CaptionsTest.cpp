@@ -29,10 +29,13 @@ TEST(Captions, ReadWholeOnEveryForm)
             if (button->text().isEmpty())
                 continue;
             // A push button's size hint has a floor of its own; measure its text.
-            const int needed =
-                qobject_cast<const QPushButton*>(button)
-                    ? QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8
-                    : button->sizeHint().width();
+            const int needed = qobject_cast<const QPushButton*>(button)
+                                   // As drawn: the access key's '&' is an underline, not a letter.
+                                   ? QFontMetrics(button->font())
+                                             .size(Qt::TextShowMnemonic, button->text())
+                                             .width() +
+                                         8
+                                   : button->sizeHint().width();
             EXPECT_LE(needed, button->width())
                 << form->objectName().toStdString() << "." << button->objectName().toStdString()
                 << " \"" << button->text().toStdString() << "\" is cut";

@@ -1,5 +1,7 @@
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
+#include "core/SheetRepair.h"
+#include "core/TrackList.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/GatedHost.h"
 #include "tests/support/TempFolder.h"
@@ -9,9 +11,17 @@
 #include "ui/DiscReportDialog.h"
 #include "ui/FolderList.h"
 #include "ui/Form1.h"
+#include "ui/PrepareDiscDialog.h"
+#include "ui/RepairSheetDialog.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -175,11 +185,13 @@ protected:
 TEST_F(ReportDialog, TableListsTracksAndGapsInSheetOrder)
 {
     open({iso(307), wav("b.wav", 4), wav("a.wav", 2), garbage("c.mp3")});
+    // The gap rows name their track (they once left the Track cell empty):
+    // the postgap follows track 01, the pregap leads into track 02.
     EXPECT_EQ(tableCells(*dialog),
               (QList<QStringList>{
                   {"01", "BINARY", "MODE1/2048", "00:04:07", "307", "game.iso"},
-                  {"", "postgap", "", "00:02:00", "150", ""},
-                  {"", "pregap", "", "00:02:00", "150", ""},
+                  {"01", "postgap", "", "00:02:00", "150", ""},
+                  {"02", "pregap", "", "00:02:00", "150", ""},
                   {"02", "WAVE", "AUDIO", "00:02:00", "150", "a.wav"},
                   {"03", "WAVE", "AUDIO", "00:04:00", "300", "b.wav"},
                   {"04", "MP3", "AUDIO", "unknown", "?", "c.mp3"},
@@ -187,7 +199,60 @@ TEST_F(ReportDialog, TableListsTracksAndGapsInSheetOrder)
     // The short track and the one that does not decode.
     EXPECT_EQ(rowIcons(*dialog), (QList<bool>{false, false, false, true, false, true}));
     EXPECT_TRUE(host.notices.isEmpty());
+
+    // The lengths' heading says their unit, the one the report's unit line names.
+    const auto* table = child<QTableWidget>(*dialog, "trackTable");
+    QStringList headings;
+    for (int column = 0; column < table->columnCount(); ++column)
+        headings.append(table->horizontalHeaderItem(column)->text());
+    EXPECT_EQ(headings,
+              (QStringList{"Track", "Type", "Mode", "Length (min:sec:frames)", "Sectors", "File"}));
+    EXPECT_TRUE(DiscReport::timeUnitText().contains(QStringLiteral("min:sec:frames")));
 }
+
+struct GapCase
+{
+    const char* name;
+    DiscReport report;
+    QList<QStringList> firstTwoCells; // Track and Type of every row
+};
+
+class ReportGaps : public ::testing::TestWithParam<GapCase>
+{
+};
+
+TEST_P(ReportGaps, GapRowsNameTheirTrack)
+{
+    DiscReportDialog dialog(GetParam().report);
+    dialog.show();
+    QList<QStringList> shown;
+    for (const QStringList& row : tableCells(dialog))
+        shown.append(row.mid(0, 2));
+    EXPECT_EQ(shown, GetParam().firstTwoCells);
+}
+
+DiscReport sheetGaps()
+{
+    DiscReport report;
+    report.tracks.append({1, "game.bin", "BINARY", "MODE1/2352", qint64(3000), 0, 0});
+    report.tracks.append({2, "Track02.bin", "BINARY", "AUDIO", qint64(900), 150, 0});
+    report.tracks.append({3, "Track03.bin", "BINARY", "AUDIO", qint64(900), 75, 150});
+    return report;
+}
+
+const GapCase GapCases[] = {
+    // Gaps a sheet gives its tracks: pregap and postgap around track 03.
+    {"SheetGaps",
+     sheetGaps(),
+     {{"01", "BINARY"},
+      {"02", "pregap"},
+      {"02", "BINARY"},
+      {"03", "pregap"},
+      {"03", "BINARY"},
+      {"03", "postgap"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportGaps, ::testing::ValuesIn(GapCases), CaseName());
 
 struct BlankCase
 {
@@ -197,6 +262,7 @@ struct BlankCase
     QString blank74;
     QString blank80;
     QString unknown;
+    QString sentence; // the capacity sentence shown under the meter
 };
 
 class ReportBlanks : public ReportDialog, public ::testing::WithParamInterface<BlankCase>
@@ -214,6 +280,22 @@ TEST_P(ReportBlanks, TotalAgainstBothBlanks)
     EXPECT_EQ(unknown->text(), GetParam().unknown);
 }
 
+// The sentence in words, on screen under the meter, where "73:43:68 left"
+// alone reads as hours.
+TEST_P(ReportBlanks, CapacitySentenceUnderTheMeter)
+{
+    open(GetParam().files);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const auto* sentence = child<QLabel>(*dialog, "capacitySentence");
+    EXPECT_EQ(sentence->text(), GetParam().sentence);
+    EXPECT_TRUE(sentence->isVisible());
+    const QWidget* meter = child<QWidget>(*dialog, "capacityMeter");
+    EXPECT_GE(sentence->y(), meter->geometry().bottom());
+    EXPECT_LE(sentence->geometry().bottom(), child<QLabel>(*dialog, "totalLength")->y());
+    // Whole, not cut off by the dialog's width.
+    EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+}
+
 // 307 + 150 + 150 + 300 + 300 = 1,207 sectors; 333,000 - 1,207 = 331,793 =
 // 4,423 seconds and 68 frames.
 const BlankCase BlankCases[] = {
@@ -222,31 +304,37 @@ const BlankCase BlankCases[] = {
      "00:16:07 (1,207 sectors)",
      "73:43:68 left (331,793 sectors)",
      "79:43:68 left (358,793 sectors)",
-     ""},
+     "",
+     "Disc 0% of an 80-minute blank: 17 s used, 79 min 43 s left."},
     {"LengthUnknown",
      {iso(307), wav("Track02.wav", 4), garbage("Track03.mp3")},
      "at least 00:12:07 (907 sectors)",
      "at most 73:47:68 left (332,093 sectors)",
      "at most 79:47:68 left (359,093 sectors)",
-     "The disc is longer still: the total leaves out track 03, whose length is unknown."},
+     "The disc is longer still: the total leaves out track 03, whose length is unknown.",
+     "Disc at least 0% of an 80-minute blank: at least 13 s used, at most 79 min 47 s left."},
     {"Over74",
      {iso(333000)},
      "74:02:00 (333,150 sectors)",
      "00:02:00 too long (150 sectors over)",
      "05:58:00 left (26,850 sectors)",
-     ""},
+     "",
+     "Disc 93% of an 80-minute blank: 74 min 02 s used, 5 min 58 s left."},
     {"Over80",
      {iso(360000)},
      "80:02:00 (360,150 sectors)",
      "06:02:00 too long (27,150 sectors over)",
      "00:02:00 too long (150 sectors over)",
-     ""},
+     "",
+     "Disc 101% of an 80-minute blank: 80 min 02 s used, 2 s too long."},
     {"Over80LengthUnknown",
      {iso(360000), garbage("Track02.wav")},
      "at least 80:04:00 (360,300 sectors)",
      "at least 06:04:00 too long (27,300 sectors over)",
      "at least 00:04:00 too long (300 sectors over)",
-     "The disc is longer still: the total leaves out track 02, whose length is unknown."},
+     "The disc is longer still: the total leaves out track 02, whose length is unknown.",
+     "Disc at least 101% of an 80-minute blank: at least 80 min 04 s used, at least 4 s too "
+     "long."},
 };
 
 // The window and pellidor-cue --check lay out the same texts.
@@ -264,13 +352,18 @@ TEST_P(ReportBlanks, TextReportHoldsTheWindowsTexts)
     holds(QStringLiteral("80-minute blank (360,000 sectors): ") + label(*dialog, "blank80"));
     if (!GetParam().unknown.isEmpty())
         holds(label(*dialog, "unknownLengths"));
+    holds(label(*dialog, "capacitySentence"));
 
-    // Each row of the table is a line of the text's table, cell by cell.
+    // Each row of the table is a line of the text's table, cell by cell; the
+    // window's gap rows also name their track, where the text's lines sit
+    // under or over it.
     const qsizetype header = lines.indexOf(QRegularExpression(QStringLiteral("Track +Type .*")));
     ASSERT_GE(header, 0);
     const QList<QStringList> cells = tableCells(*dialog);
     for (qsizetype row = 0; row < cells.size(); ++row) {
         QStringList shown = cells[row];
+        if (shown[1] == QLatin1String("pregap") || shown[1] == QLatin1String("postgap"))
+            shown[0].clear();
         shown.removeAll(QString());
         EXPECT_EQ(lines.value(header + 1 + row).split(QLatin1Char(' '), Qt::SkipEmptyParts), shown);
     }
@@ -364,6 +457,89 @@ TEST(ReportDialogKeys, CloseButtonEnterAndEscapeClose)
         way.close(dialog);
         EXPECT_FALSE(dialog.isVisible());
     }
+}
+
+// Every label and button has a name for screen readers, hidden ones and the
+// table's corner button too.
+TEST(ReportDialogNames, EveryLabelAndButtonIsNamed)
+{
+    DiscReport unknown; // shows the label of unknown lengths
+    unknown.tracks.append({1, "game.iso", "BINARY", "MODE1/2048", std::nullopt, 0, 0});
+    for (const DiscReport& report : {DiscReport{}, unknown}) {
+        DiscReportDialog dialog(report);
+        dialog.show();
+        const QList<QWidget*> controls = dialog.findChildren<QWidget*>();
+        int buttons = 0;
+        for (QWidget* control : controls) {
+            if (!qobject_cast<QLabel*>(control) && !qobject_cast<QAbstractButton*>(control))
+                continue;
+            buttons += qobject_cast<QAbstractButton*>(control) != nullptr;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+            ASSERT_NE(node, nullptr);
+            EXPECT_FALSE(node->text(QAccessible::Name).trimmed().isEmpty())
+                << control->metaObject()->className() << " " << control->objectName().toStdString()
+                << (control->isVisible() ? "" : " (hidden)");
+        }
+        // The Close button and the table's corner button.
+        EXPECT_EQ(buttons, 2);
+    }
+}
+
+// Each control the keyboard reaches has its own access key, and the key
+// reaches it.
+TEST(ReportDialogKeys, EveryControlHasItsOwnAccessKey)
+{
+    DiscReportDialog dialog{DiscReport{}};
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QHash<QKeySequence, QWidget*> keys;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        if (!control->isVisible() || !(control->focusPolicy() & Qt::TabFocus) ||
+            qobject_cast<QAbstractScrollArea*>(control->parentWidget()))
+            continue;
+        QKeySequence key;
+        if (const auto* button = qobject_cast<QAbstractButton*>(control))
+            key = QKeySequence::mnemonic(button->text());
+        for (const QLabel* caption : dialog.findChildren<QLabel*>()) {
+            if (caption->buddy() == control)
+                key = QKeySequence::mnemonic(caption->text());
+        }
+        EXPECT_FALSE(key.isEmpty()) << control->objectName().toStdString() << " has no key";
+        EXPECT_FALSE(keys.contains(key)) << key.toString().toStdString();
+        keys.insert(key, control);
+    }
+    EXPECT_EQ(keys.size(), 4); // the folder, the table, the problems, Close
+    for (auto at = keys.begin(); at != keys.end(); ++at) {
+        if (qobject_cast<QAbstractButton*>(at.value()))
+            continue;
+        QTest::keyClick(&dialog, at.key()[0].key(), Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), at.value()) << at.key().toString().toStdString();
+    }
+    // A button's key clicks it as a user sees: after a short press.
+    QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000));
+}
+
+// Check Disc writes in the same type as the other dialogs, not smaller.
+TEST(ReportDialogFont, SameAsRepairCueSheetAndPrepareDisc)
+{
+    TempFolder folder;
+    TestHost host;
+    const QString sheet = folder.write("game/game.cue", "FILE \"game.iso\" BINARY\n"
+                                                        "  TRACK 01 MODE1/2048\n"
+                                                        "    INDEX 01 00:00:00\n");
+    folder.writeSized("game/game.iso", 300 * 2048);
+    const Result<SheetRepair> repair = repairSheet(sheet, host);
+    ASSERT_TRUE(repair);
+    RepairSheetDialog repairing(host, sheet, *repair);
+    PrepareDiscDialog preparing(host, TrackList(host), folder.path("game"));
+    DiscReportDialog checking{DiscReport{}};
+    const auto typeOf = [](const QWidget& dialog) {
+        const QFontInfo info(dialog.findChild<QLabel*>()->font());
+        return QStringLiteral("%1 %2 pt").arg(info.family()).arg(info.pointSizeF());
+    };
+    EXPECT_EQ(typeOf(checking).toStdString(), typeOf(repairing).toStdString());
+    EXPECT_EQ(typeOf(checking).toStdString(), typeOf(preparing).toStdString());
 }
 
 class CheckDiscMenu : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "ui/Form1.h"
 
 #include "tests/support/CaseName.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/NoRootOverride.h"
 #include "tests/support/Sheets.h"
 #include "tests/support/TempFolder.h"
@@ -21,6 +22,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,12 @@
 #include <memory>
 
 namespace {
+
+// A caption as the control shows it: the access key's ampersand is not drawn.
+QString displayed(QString caption)
+{
+    return caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
 
 QString asShown(const QByteArray& sheet)
 {
@@ -130,11 +138,17 @@ TEST_F(Form1Test, ControlsSitWhereTheFormPutsThem)
     EXPECT_GE(client->width(), 553);
 }
 
+// The captions read as ever; each now carries an access key, so the checks
+// compare the caption as shown and the key apart.
 TEST_F(Form1Test, CaptionsMenusAndShortcuts)
 {
     load();
-    EXPECT_EQ(child<QPushButton>("Command2")->text(), QStringLiteral("Generate Cue"));
-    EXPECT_EQ(child<QPushButton>("Command1")->text(), QStringLiteral("Save Cue"));
+    EXPECT_EQ(displayed(child<QPushButton>("Command2")->text()), QStringLiteral("Generate Cue"));
+    EXPECT_EQ(displayed(child<QPushButton>("Command1")->text()), QStringLiteral("Save Cue"));
+    EXPECT_EQ(QKeySequence::mnemonic(child<QPushButton>("Command2")->text()),
+              QKeySequence(QStringLiteral("Alt+G")));
+    EXPECT_EQ(QKeySequence::mnemonic(child<QPushButton>("Command1")->text()),
+              QKeySequence(QStringLiteral("Alt+S")));
 
     const QList<QAction*> menus = form->menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
@@ -146,28 +160,29 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     const QList<QAction*> file = child<QMenu>("mnuFile")->actions();
     ASSERT_EQ(file.size(), 3);
     EXPECT_EQ(file[0], child<QAction>("mnuOpenCueSheet"));
-    EXPECT_EQ(file[0]->text(), QStringLiteral("Open Cue Sheet…"));
+    EXPECT_EQ(displayed(file[0]->text()), QStringLiteral("Open Cue Sheet…"));
     EXPECT_EQ(file[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_TRUE(file[1]->isSeparator());
     EXPECT_EQ(file[2], child<QAction>("mnuExit"));
+    EXPECT_EQ(displayed(file[2]->text()), QStringLiteral("Exit"));
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
     ASSERT_EQ(tools.size(), 6);
     EXPECT_EQ(tools[0]->objectName(), QStringLiteral("mnuIso2Raw"));
-    EXPECT_EQ(tools[0]->text(), QStringLiteral("Iso2Raw"));
+    EXPECT_EQ(displayed(tools[0]->text()), QStringLiteral("Iso2Raw"));
     EXPECT_EQ(tools[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     EXPECT_EQ(tools[1]->objectName(), QStringLiteral("mnuSatConv"));
-    EXPECT_EQ(tools[1]->text(), QStringLiteral("SatConv"));
+    EXPECT_EQ(displayed(tools[1]->text()), QStringLiteral("SatConv"));
     EXPECT_EQ(tools[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(tools[2]->objectName(), QStringLiteral("mnuCheckDisc"));
-    EXPECT_EQ(tools[2]->text(), QStringLiteral("Check Disc"));
+    EXPECT_EQ(displayed(tools[2]->text()), QStringLiteral("Check Disc"));
     EXPECT_EQ(tools[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
     EXPECT_EQ(tools[3]->objectName(), QStringLiteral("mnuPrepareDisc"));
-    EXPECT_EQ(tools[3]->text(), QStringLiteral("Prepare Disc…"));
+    EXPECT_EQ(displayed(tools[3]->text()), QStringLiteral("Prepare Disc…"));
     EXPECT_EQ(tools[3]->shortcut(), Form1::prepareDiscShortcut());
     EXPECT_EQ(tools[4]->objectName(), QStringLiteral("mnuPrepareLibrary"));
-    EXPECT_EQ(tools[4]->text(), QStringLiteral("Prepare Library…"));
+    EXPECT_EQ(displayed(tools[4]->text()), QStringLiteral("Prepare Library…"));
     EXPECT_EQ(tools[5]->objectName(), QStringLiteral("mnuRepairCueSheet"));
-    EXPECT_EQ(tools[5]->text(), QStringLiteral("Repair Cue Sheet…"));
+    EXPECT_EQ(displayed(tools[5]->text()), QStringLiteral("Repair Cue Sheet…"));
     EXPECT_EQ(tools[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
 
     // No two entries share a shortcut.
@@ -243,6 +258,7 @@ TEST_F(Form1Test, SaveWritesTheComposedBytesPlusLineEnd)
     EXPECT_EQ(request.Flags, FileDialogRequest::OverwritePrompt);
     EXPECT_EQ(request.InitDir, form->currentFolder());
     EXPECT_EQ(request.Filter, QStringLiteral("Cue Sheets (*.cue)|*.cue"));
+    EXPECT_EQ(request.ProposedName, QStringLiteral("game")); // the image's name
 }
 
 TEST_F(Form1Test, SaveBeforeAnyGenerateWritesOnlyTheLineEnd)
@@ -423,6 +439,43 @@ TEST_F(Form1Test, KeysPressButtonsGenerateAndExit)
 
     QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(form->isVisible());
+}
+
+// Alt and a letter reaches each control, captioned or not (the fixed layout
+// has no room for captions beside the lists and the sheet view).
+TEST_F(Form1Test, AccessKeysReachEveryControl)
+{
+    load();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The uncaptioned ones take the focus.
+    const struct
+    {
+        Qt::Key key;
+        const char* control;
+    } keys[] = {
+        {Qt::Key_D, "Drive1"}, {Qt::Key_O, "Dir1"}, {Qt::Key_I, "File1"}, {Qt::Key_C, "Text1"}};
+    for (const auto& key : keys) {
+        child<QWidget>("Picture1")->setFocus();
+        QTest::keyClick(form.get(), key.key, Qt::AltModifier);
+        EXPECT_TRUE(child<QWidget>(key.control)->hasFocus()) << key.control;
+    }
+
+    // The buttons are pressed, a moment later as a click shows.
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == asShown(WorkedExampleSheet); }));
+    host.answerFileDialog(QString()); // cancelled
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.fileDialogRequests.size() == 1; }));
+
+    // Alt+A presses the picture, which opens the About box.
+    bool opened = false;
+    ModalAnswer answer([&](QWidget& box) {
+        opened = box.objectName() == QStringLiteral("frmAbout");
+        box.close();
+    });
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(opened);
 }
 
 // The picture shows where the focus is, in the highlight colour, on any style.

@@ -160,17 +160,62 @@ TEST_F(PrepareDiscWindow, CancelLeavesNoDestination)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+// Escape asks before it stops the work (a key pressed by mistake must not
+// throw away a long run), then says that nothing of the disc is left.
 TEST_F(PrepareDiscWindow, EscapeWhileWorkingStopsAndCleansUp)
 {
     writeAudio(folder, "game/Track03.wav", {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
     open();
     prepare();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Track 3 of 3"); }, 30000));
+    host.questionAnswers.push_back("Stop");
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isRunning());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_EQ(host.questions[0].buttons, (QStringList{"Stop", "Keep Working"}));
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].text, "Stopped: nothing of the disc is left; " +
+                                        folder.path("game (CD)") + " was not made.");
+}
+
+TEST_F(PrepareDiscWindow, EscapeAnsweredKeepWorkingGoesOn)
+{
+    writeAudio(folder, "game/Track03.wav", {TestAudio::WavPcm16, 48000, 1, 30 * 60 * 48000, true});
+    open();
+    prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Track 3 of 3"); }, 30000));
+    host.questionAnswers.push_back("Keep Working");
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isRunning());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(host.questions.size(), 1);
+    EXPECT_TRUE(host.notices.isEmpty());
+    QTest::mouseClick(child<QPushButton>(*dialog, "cmdCancel"), Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(entries(folder.path()), QStringList{"game"});
+}
+
+// Done is said first; the report of the result follows.
+TEST_F(PrepareDiscWindow, SaysItIsDoneBeforeTheReport)
+{
+    open();
+    qsizetype askedBeforeReport = -1;
+    ModalAnswer answer(
+        [&](QWidget& report) {
+            askedBeforeReport = host.questions.size();
+            report.close();
+        },
+        std::chrono::seconds(60));
+    host.questionAnswers.push_back("Close");
+    prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 60000));
+    EXPECT_EQ(askedBeforeReport, 1);
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_TRUE(host.questions[0].text.startsWith("The disc is prepared in"))
+        << host.questions[0].text.toStdString();
 }
 
 // File > Exit while the work runs (a session's end closes every window so):
@@ -291,6 +336,8 @@ TEST_F(PrepareDiscWindow, DiscLongerThanABlankIsAskedAboutBeforeWriting)
     EXPECT_TRUE(host.questions[0].text.contains("81 min 08 s")) // with the gaps and the track
         << host.questions[0].text.toStdString();
     EXPECT_EQ(host.questions[0].buttons, (QStringList{"Prepare Anyway", "Cancel"}));
+    // Going on makes a disc no blank holds: a warning, not a plain question.
+    EXPECT_TRUE(host.questions[0].warning);
     EXPECT_EQ(entries(folder.path()), QStringList{"game"});
     EXPECT_TRUE(status().contains("Nothing was written")) << status().toStdString();
     EXPECT_TRUE(host.notices.isEmpty());

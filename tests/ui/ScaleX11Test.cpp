@@ -10,10 +10,14 @@
 #include "ui/DiscReportDialog.h"
 #include "ui/Form1.h"
 #include "ui/PrepareDiscDialog.h"
+#include "ui/PrepareLibraryDialog.h"
 #include "ui/frmAbout.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,6 +56,10 @@ class ScaledForm : public ::testing::TestWithParam<FormCase>
 TEST_P(ScaledForm, FitsTheScreenWhole)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The library dialog opens on no remembered choice of the user's.
+    QTemporaryDir settings;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settings.path());
     TestHost host;
     const std::unique_ptr<QWidget> form = GetParam().make(host);
     form->show();
@@ -91,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::make_unique<PrepareDiscDialog>(host, TrackList(host),
                                                                 QStringLiteral("/media/game"));
                  }},
+        FormCase{"PrepareLibrary",
+                 [](Host& host) {
+                     return std::make_unique<PrepareLibraryDialog>(
+                         host, QStringLiteral("/media/games/library"));
+                 }},
+        FormCase{
+            "CheckLibrary",
+            [](Host& host) {
+                auto dialog = std::make_unique<PrepareLibraryDialog>(
+                    host, QStringLiteral("/media/games/library"));
+                dialog->findChild<QCheckBox*>(QStringLiteral("chkCheckOnly"))->setChecked(true);
+                return dialog;
+            }},
         FormCase{"About", [](Host& host) { return std::make_unique<frmAbout>(host, nullptr); },
                  "Image1"}),
     [](const ::testing::TestParamInfo<FormCase>& row) { return std::string(row.param.name); });

@@ -9,6 +9,7 @@
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
 #include "ui/DiscReportDialog.h"
+#include "ui/DriveList.h"
 #include "ui/FolderList.h"
 #include "ui/Form1.h"
 #include "ui/RepairSheetDialog.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -415,6 +417,135 @@ TEST_F(SheetWindow, PrepareDiscPreparesTheOpenSheet)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+// Once the user moves on from the sheet's folder, Check Disc and Prepare Disc
+// take the disc of the folder shown, as after Generate Cue; the sheet stays
+// in view.
+struct MoveOnCase
+{
+    const char* name;
+    bool byDriveList; // else by the folder list
+    const char* tool;
+};
+
+class SheetMoveOn : public SheetWindow, public ::testing::WithParamInterface<MoveOnCase>
+{
+};
+
+TEST_P(SheetMoveOn, ToolsTakeTheFolderShown)
+{
+    const MoveOnCase& c = GetParam();
+    folder.write("other/other.iso", QByteArray(300 * 2048, '\0'));
+    auto* drives = childOf<DriveList>(form.get(), "Drive1");
+    host.volumeList =
+        QList<Volume>{{folder.path("set"), QString()}, {folder.path("other"), QString()}};
+    drives->refresh();
+    const QString sheet = writeSet("set");
+    openThroughMenu(sheet);
+    ASSERT_EQ(form->currentFolder(), folder.path("set"));
+    // The report says what it is of.
+    const auto caption = [](DiscReportDialog* report) {
+        for (QLabel* label : report->findChildren<QLabel*>()) {
+            if (label->buddy() && label->buddy()->objectName() == QLatin1String("folderPath"))
+                return label->text();
+        }
+        return QString();
+    };
+    if (QByteArray(c.tool) == "mnuCheckDisc") {
+        trigger(c.tool);
+        DiscReportDialog* report = waitForReport();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(caption(report), QStringLiteral("&Sheet:"));
+        EXPECT_EQ(childOf<QLineEdit>(report, "folderPath")->text(), sheet);
+        report->close();
+    }
+    if (c.byDriveList)
+        drives->setDrive(folder.path("other"));
+    else
+        goTo(folder.path("other"));
+    settle();
+    ASSERT_EQ(form->currentFolder(), folder.path("other"));
+    EXPECT_EQ(shown(), asShown(SoundSheet));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Pellidor"));
+    EXPECT_TRUE(form->openSheetPath().isEmpty());
+
+    if (QByteArray(c.tool) == "mnuCheckDisc") {
+        trigger(c.tool);
+        DiscReportDialog* report = waitForReport();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(childOf<QLineEdit>(report, "folderPath")->text(), folder.path("other"));
+        EXPECT_EQ(caption(report), QStringLiteral("&Folder:"));
+        report->close();
+    } else {
+        QString destination;
+        ModalAnswer answer([&](QWidget& dialog) {
+            destination = childOf<QLineEdit>(&dialog, "txtDestination")->text();
+            clickOn(childOf<QPushButton>(&dialog, "cmdCancel"));
+        });
+        trigger(c.tool);
+        ASSERT_TRUE(answer.answered());
+        EXPECT_FALSE(answer.timedOut());
+        EXPECT_EQ(destination, folder.path("other (CD)"));
+    }
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+const MoveOnCase MoveOnCases[] = {
+    {"CheckDiscAfterTheFolderList", false, "mnuCheckDisc"},
+    {"CheckDiscAfterTheDriveList", true, "mnuCheckDisc"},
+    {"PrepareDiscAfterTheFolderList", false, "mnuPrepareDisc"},
+    {"PrepareDiscAfterTheDriveList", true, "mnuPrepareDisc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, SheetMoveOn, ::testing::ValuesIn(MoveOnCases), CaseName());
+
+// After a save the window says what it saved and where: on the button that
+// saved, to the eye and to screen readers, and on the sheet view.
+struct SavedCase
+{
+    const char* name;
+    bool repair; // Repair's Save As, else Save Cue
+};
+
+class SheetSaved : public SheetWindow, public ::testing::WithParamInterface<SavedCase>
+{
+};
+
+TEST_P(SheetSaved, TheWindowSaysWhatAndWhere)
+{
+    openThroughMenu(writeSet("set"));
+    auto* save = childOf<QPushButton>(form.get(), "Command1");
+    EXPECT_TRUE(save->toolTip().isEmpty());
+    const QString target = folder.path("set/Game & Co.cue");
+    host.answerFileDialog(target);
+    if (GetParam().repair) {
+        ModalAnswer answer(
+            [&](QWidget& dialog) { clickOn(childOf<QPushButton>(&dialog, "cmdSave")); });
+        trigger("mnuRepairCueSheet");
+        ASSERT_TRUE(answer.answered());
+    } else {
+        clickOn(save);
+    }
+    ASSERT_TRUE(QFile::exists(target));
+    const QString said =
+        QStringLiteral("Saved the sheet as Game & Co.cue in %1").arg(folder.path("set"));
+    EXPECT_EQ(save->toolTip(), said);
+    EXPECT_TRUE(save->accessibleDescription().contains(said))
+        << save->accessibleDescription().toStdString();
+    EXPECT_TRUE(childOf<QPlainTextEdit>(form.get(), "Text1")->toolTip().contains(said))
+        << childOf<QPlainTextEdit>(form.get(), "Text1")->toolTip().toStdString();
+    EXPECT_TRUE(host.notices.isEmpty());
+
+    // A sheet shown anew is not saved yet.
+    folder.write("game/game.iso", QByteArray(300 * 2048, '\0'));
+    goTo(folder.path("game"));
+    clickOn(childOf<QPushButton>(form.get(), "Command2"));
+    EXPECT_TRUE(save->toolTip().isEmpty());
+}
+
+const SavedCase SavedCases[] = {{"SaveCue", false}, {"RepairSaveAs", true}};
+
+INSTANTIATE_TEST_SUITE_P(Saves, SheetSaved, ::testing::ValuesIn(SavedCases), CaseName());
+
 // At the end the prepared disc can be opened in the window: its folder, and
 // its own sheet as the one Check Disc and Prepare Disc work on.
 TEST_F(SheetWindow, PrepareDiscOffersToOpenThePreparedDisc)
@@ -522,6 +653,7 @@ TEST_F(SheetWindow, RepairShowsTheMendsAndSavesWhereTheUserChooses)
     EXPECT_EQ(host.fileDialogRequests[1].kind, FileDialogRequest::Save);
     EXPECT_EQ(host.fileDialogRequests[1].Flags, FileDialogRequest::OverwritePrompt);
     EXPECT_EQ(host.fileDialogRequests[1].InitDir, folder.path("set"));
+    EXPECT_EQ(host.fileDialogRequests[1].ProposedName, QFileInfo(sheet).fileName());
 
     // Saved in the writer's form, and open in the window from now on; the
     // sheet itself stays as it was.
