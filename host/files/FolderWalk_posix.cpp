@@ -18,7 +18,11 @@ namespace {
 // as UTF-8, and a name of other bytes would lead to another file.
 bool nameable(const char* name)
 {
-    return QFile::encodeName(QFile::decodeName(name)) == QByteArray(name);
+    // ASCII always is; only other names pay for the round trip.
+    const char* c = name;
+    while (*c && static_cast<unsigned char>(*c) < 0x80)
+        ++c;
+    return !*c || QFile::encodeName(QFile::decodeName(name)) == QByteArray(name);
 }
 
 // The name with each byte beyond ASCII or below space shown as \xNN.
