@@ -122,8 +122,17 @@ CheckedDiscs::unchanged(const QString& target, const QString& destination, bool 
         return std::any_of(found->files.cbegin(), found->files.cend(),
                            [&](const auto& entry) { return entry.first == name; });
     };
-    for (const SheetFile& file : readSheet(*sheet).sheet.files) {
-        if (!recorded(file.name))
+    // The sheet is the one the writer made, unchanged since (its stamp held):
+    // its FILE lines are `FILE "name" TYPE`, read here without the full reader,
+    // which a run over a finished library would pay for on every disc.
+    const QString text = sheetText(*sheet);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (!line.startsWith(u"FILE "))
+            continue;
+        const qsizetype open = line.indexOf(u'"');
+        const qsizetype close = line.lastIndexOf(u'"');
+        if (open < 0 || close <= open || !recorded(line.mid(open + 1, close - open - 1).toString()))
             return std::nullopt;
     }
     return *found;
