@@ -1,5 +1,6 @@
 #include "core/SheetFiles.h"
 
+#include "core/DiscSheet.h"
 #include "host/HostServices.h"
 
 #include <QDir>
@@ -52,4 +53,23 @@ QString outsideSheetFolder(const QString& name)
     return QStringLiteral("%1 is outside the sheet's folder: only files in the sheet's folder "
                           "and its subfolders are read.")
         .arg(name);
+}
+
+QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
+                             const HostServices& host)
+{
+    QStringList listed;
+    for (const QString& name : sheetListedNames(sheet))
+        listed.append(sheetFilePath(folder, name, host));
+    return listed;
+}
+
+QStringList sheetListedNames(const DiscSheet& sheet)
+{
+    QStringList names;
+    for (const SheetFile& file : sheet.files) {
+        if (!file.name.isEmpty())
+            names.append(file.name);
+    }
+    return names;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+struct DiscSheet;
 
 class HostServices;
 
@@ -19,3 +22,10 @@ bool inSheetFolder(const QString& folder, const QString& path);
 // The words the check, the repair and the preparation use for a name that
 // leads outside the sheet's folder.
 QString outsideSheetFolder(const QString& name);
+
+// The files `sheet` names, as paths from `folder` (see sheetFilePath).
+QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
+                             const HostServices& host);
+
+// The names of those files as the sheet writes them.
+QStringList sheetListedNames(const DiscSheet& sheet);

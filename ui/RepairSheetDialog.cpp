@@ -1,6 +1,7 @@
 #include "ui/RepairSheetDialog.h"
 
 #include "core/CueSheet.h"
+#include "core/SheetFiles.h"
 #include "core/SheetReader.h"
 #include "core/SheetWriter.h"
 #include "forms/FormGeometry.h"

@@ -84,25 +84,6 @@ Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host
     return opened;
 }
 
-QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
-                             const HostServices& host)
-{
-    QStringList listed;
-    for (const QString& name : sheetListedNames(sheet))
-        listed.append(sheetFilePath(folder, name, host));
-    return listed;
-}
-
-QStringList sheetListedNames(const DiscSheet& sheet)
-{
-    QStringList names;
-    for (const SheetFile& file : sheet.files) {
-        if (!file.name.isEmpty())
-            names.append(file.name);
-    }
-    return names;
-}
-
 bool isSheetPath(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) == 0;

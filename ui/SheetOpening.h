@@ -29,13 +29,6 @@ struct OpenedSheet
 // naming it and the reason.
 Noticed<OpenedSheet> openSheetFile(const QString& path, const HostServices& host);
 
-// The files `sheet` names, as paths from `folder` (see sheetFilePath).
-QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
-                             const HostServices& host);
-
-// The names of those files as the sheet writes them.
-QStringList sheetListedNames(const DiscSheet& sheet);
-
 // Whether `path` names a cue sheet (ends in .cue, in any letter case).
 bool isSheetPath(const QString& path);
 

@@ -45,9 +45,8 @@ QString refusal(const QString& output, const QString& sheetPath, const QString& 
             .arg(output);
     }
     const QString folder = QDir::toNativeSeparators(QFileInfo(sheetPath).absolutePath());
-    QStringList listed;
-    for (const SheetFile& file : readSheet(sheetFileBytes(text)).sheet.files)
-        listed.append(sheetFilePath(folder, file.name, host));
+    const QStringList listed =
+        sheetListedFiles(readSheet(sheetFileBytes(text)).sheet, folder, host);
     const QString file = listedFileAt(output, listed, host);
     if (!file.isEmpty()) {
         return QStringLiteral("%1 is %2, which the sheet lists; it stays as it is")

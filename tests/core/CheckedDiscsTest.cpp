@@ -155,7 +155,7 @@ TEST_P(CheckedDiscsRecord, TrustedOnlyWhileTheFilesAreUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Changes, CheckedDiscsRecord, ::testing::ValuesIn(RecordCases), CaseName());
 
-// Records as a crafted or damaged file would have them: seeded mutations of a
+// Record files edited by hand or damaged on the drive: seeded mutations of a
 // real record. None may vouch for a disc whose track is gone, and an intact
 // disc is done earlier whatever the record says.
 TEST(CheckedDiscsFuzz, NoMutantVouchesForAChangedDisc)
