@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DiscReport.h"
-#include "core/Job.h"
+#include "jobs/Job.h"
 
 #include <optional>
 

@@ -103,7 +103,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     stopWhenLongerThanBlank(options, plan.discSectors);
 
     if (const Result<void> made = staged.create(); !made)
-        fail(made.reason());
+        fail(made.why());
     const QString work = staged.path();
     Steps steps(progress, 1 + tracks.AudioTotal + (options.chd ? 1 : 0));
     const CopiedDisc copied = writeCopy(plan, work, steps);
@@ -135,7 +135,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     }
 
     if (const Result<void> moved = staged.commit(options.force); !moved)
-        fail(moved.reason());
+        fail(moved.why());
     const QString done = staged.destination();
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(done, sheetName);

@@ -20,8 +20,11 @@ struct PrepareOptions
     // Replace an existing destination folder (only once the new one is complete).
     bool force = false;
     // Stop before anything is written when the disc, as measured, is longer
-    // than an 80-minute blank holds, so that the user can be asked first.
+    // than an 80-minute blank holds, unless `confirmLongerThanBlank` says go on.
     bool stopWhenLongerThanBlank = false;
+    // Asked then with the disc's length in sectors, so the user answers the
+    // moment it is known.
+    std::function<bool(qint64 discSectors)> confirmLongerThanBlank = {};
 };
 
 // Where a preparation is: step `step` of `steps` (one a track, in the sheet's
@@ -47,7 +50,8 @@ struct PrepareResult
     };
 
     Outcome outcome = Failed;
-    QString failure;   // one line saying why, when Failed
+    QString failure; // one line saying why, when Failed
+    Failure::Kind failureKind = Failure::Other;
     QString sheetPath; // the destination's cue sheet, when Done
     QString chdPath;   // the CHD, when Done and asked for
     // The measured length in sectors of a disc stopped for being longer than

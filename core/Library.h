@@ -13,7 +13,7 @@
 class HostServices;
 
 // One disc of a library: a folder in the window's shape (an ISO or RAW image
-// and its audio, no sheet), or one cue sheet.
+// and its audio, no sheet), one cue sheet, one CHD or one archive.
 struct LibraryDisc
 {
     enum Kind
@@ -21,6 +21,8 @@ struct LibraryDisc
         Folder,
         Sheet,
         Unread, // a folder or sheet the walk could not reach; `reason` says why
+        Chd,
+        Archive, // a zip, 7z or rar holding one disc
     };
 
     Kind kind = Folder;
@@ -41,7 +43,8 @@ struct LibraryDisc
 
 // Every disc under `library`, walked recursively in listing order without
 // entering symbolic links: each folder whose own files make a disc gives one
-// (a folder with a sheet gives one a sheet, and is no folder disc). Folders
+// (a folder with a sheet gives one a sheet, and is no folder disc), and each
+// CHD (but one beside a sheet of its name) and archive is one. Folders
 // with neither are walked, not reported; what cannot be reached (a folder
 // that cannot be read, a name not in this system's encoding) is an Unread
 // entry, which every run reports as not read. Fails when `library` cannot be read.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Job.h"
 #include "core/Library.h"
+#include "jobs/Job.h"
 
 #include <QList>
 #include <QMetaType>

@@ -19,14 +19,19 @@
 
 namespace preparation {
 
-void fail(const QString& why)
+void fail(const QString& why, Failure::Kind kind)
 {
-    throw Stopped{PrepareResult::Failed, why};
+    throw Stopped{PrepareResult::Failed, why, 0, kind};
+}
+
+void fail(const Failure& failure)
+{
+    fail(failure.reason, failure.kind);
 }
 
 void cancelled()
 {
-    throw Stopped{PrepareResult::Cancelled, {}};
+    throw Stopped{PrepareResult::Cancelled, {}, 0, Failure::Cancelled};
 }
 
 void Steps::begin(int step, const QString& name)
@@ -50,12 +55,6 @@ bool Steps::keepGoing(double fraction)
 double ratio(qint64 done, qint64 total)
 {
     return total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0;
-}
-
-QString lengthText(qint64 sectors)
-{
-    return QStringLiteral("%1 (%2)").arg(DiscReport::sectorTime(sectors),
-                                         DiscReport::sectorCount(sectors));
 }
 
 QString addressableText()
@@ -110,6 +109,8 @@ qint64 measuredAudioSectors(const QString& name, const AudioFileInfo& info)
 void stopWhenLongerThanBlank(const PrepareOptions& options, qint64 discSectors)
 {
     if (options.stopWhenLongerThanBlank && discSectors > DiscReport::Blank80Sectors) {
+        if (options.confirmLongerThanBlank && options.confirmLongerThanBlank(discSectors))
+            return;
         throw Stopped{PrepareResult::Failed,
                       QStringLiteral("the disc would last %1, longer than an 80-minute blank")
                           .arg(DiscReport::minutesAndSeconds(discSectors)),
@@ -273,7 +274,7 @@ QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<N
             fail(QStringLiteral("chdman was not found on the PATH"));
     }
     if (const Result<void> allowed = staged.check(options.force); !allowed)
-        fail(allowed.reason());
+        fail(allowed.why());
     return chdman;
 }
 
@@ -293,10 +294,13 @@ runStaged(const QString& destination, const QString& source,
         result.outcome = stopped.outcome;
         result.failure = stopped.failure;
         result.longerThanBlank = stopped.longerThanBlank;
+        result.failureKind = stopped.kind;
         // A write that failed for room says so in words of its own, or in none
         // ("Unknown error"): a full drive is named as such.
-        if (stopped.outcome == PrepareResult::Failed && staged.driveFull())
+        if (stopped.outcome == PrepareResult::Failed && staged.driveFull()) {
             result.failure = QStringLiteral("no space left on the drive of %1").arg(destination);
+            result.failureKind = Failure::NoSpace;
+        }
     } catch (const std::exception& error) {
         result.failure = QString::fromLocal8Bit(error.what());
     }

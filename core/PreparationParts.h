@@ -4,6 +4,7 @@
 // progress, the WAV and audio writers, chdman and the staged run. Internal to
 // the core's preparations.
 
+#include "core/CheckWording.h"
 #include "core/DiscPreparation.h"
 #include "core/DiscReport.h"
 #include "host/audio/CdAudio.h"
@@ -37,9 +38,12 @@ struct Stopped
     PrepareResult::Outcome outcome;
     QString failure;
     qint64 longerThanBlank = 0;
+    Failure::Kind kind = Failure::Other;
 };
 
-[[noreturn]] void fail(const QString& why);
+[[noreturn]] void fail(const QString& why, Failure::Kind kind = Failure::Other);
+// A host failure, its kind kept.
+[[noreturn]] void fail(const Failure& failure);
 [[noreturn]] void cancelled();
 
 class Steps
@@ -64,8 +68,6 @@ private:
 // Progress as a fraction; an empty whole counts as done.
 double ratio(qint64 done, qint64 total);
 
-// "00:04:00 (300 sectors)".
-QString lengthText(qint64 sectors);
 QString addressableText();
 QString longestAudioText();
 

@@ -1,5 +1,6 @@
 #include "core/PrepareJob.h"
 
+#include "core/DiscSource.h"
 #include "core/TrackList.h"
 
 #include <algorithm>
@@ -36,7 +37,27 @@ PrepareResult prepare(const Preparation& preparation, const QString& part, bool 
     });
 }
 
+// The options, with the length question put to the job's handler.
+PrepareOptions asking(PrepareOptions options, const JobControl& control)
+{
+    if (options.stopWhenLongerThanBlank && !options.confirmLongerThanBlank) {
+        options.confirmLongerThanBlank = [&control](qint64 sectors) {
+            return control.confirm(PrepareJob::longerThanBlankQuestion(sectors));
+        };
+    }
+    return options;
+}
+
 } // namespace
+
+QString PrepareJob::longerThanBlankQuestion(qint64 discSectors)
+{
+    // Nothing is written yet: the lengths were measured from the files.
+    return QStringLiteral("The disc would last %1, longer than an 80-minute blank holds (%2 too "
+                          "long): it will not fit on a CD-R.\n\nPrepare it anyway?")
+        .arg(DiscReport::minutesAndSeconds(discSectors),
+             DiscReport::minutesAndSeconds(discSectors - DiscReport::Blank80Sectors));
+}
 
 PrepareJob::PrepareJob(const TrackList& tracks, const QString& folder, const QString& destination,
                        const PrepareOptions& options, HostServices& host, QObject* parent)
@@ -44,7 +65,8 @@ PrepareJob::PrepareJob(const TrackList& tracks, const QString& folder, const QSt
           [tracks, folder, destination, options, &host](const JobControl& control) {
               return prepare(
                   [&](const PrepareProgressCallback& progress) {
-                      return prepareTracks(tracks, folder, destination, options, host, progress);
+                      return prepareTracks(tracks, folder, destination, asking(options, control),
+                                           host, progress);
                   },
                   QStringLiteral("Track"), options.chd, control);
           },
@@ -57,7 +79,22 @@ PrepareJob::PrepareJob(const QString& sheetPath, const QString& destination,
           [sheetPath, destination, options, &host](const JobControl& control) {
               return prepare(
                   [&](const PrepareProgressCallback& progress) {
-                      return prepareSheet(sheetPath, destination, options, host, progress);
+                      return prepareSheet(sheetPath, destination, asking(options, control), host,
+                                          progress);
+                  },
+                  QStringLiteral("File"), options.chd, control);
+          },
+          parent)
+{}
+
+PrepareJob::PrepareJob(const PrepareSource& source, const QString& destination,
+                       const PrepareOptions& options, HostServices& host, QObject* parent)
+    : WorkJob<PrepareResult>(
+          [path = source.path, destination, options, &host](const JobControl& control) {
+              return prepare(
+                  [&](const PrepareProgressCallback& progress) {
+                      return prepareSource(path, destination, asking(options, control), host,
+                                           progress);
                   },
                   QStringLiteral("File"), options.chd, control);
           },

@@ -5,10 +5,12 @@
 #include "core/SheetFiles.h"
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
+#include "host/audio/Mp3Length.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -554,6 +556,25 @@ private:
 
 } // namespace
 
+namespace {
+
+// Raw sound may open with a frame header by chance (a sample of -1 is FF FF),
+// never with a run of frames one after another.
+bool opensWithFrames(const QString& path, const HostServices& host)
+{
+    const QByteArray start = host.readFileStart(path, 16 * 1024);
+    const Mp3Length mp3 = Mp3Length::measure(
+        start.size(), [&start](std::int64_t offset, char* to, std::int64_t count) -> std::int64_t {
+            const qint64 got = std::max<qint64>(0, std::min<qint64>(count, start.size() - offset));
+            if (got > 0)
+                std::memcpy(to, start.constData() + offset, static_cast<std::size_t>(got));
+            return got;
+        });
+    return mp3.verdict != Mp3Length::NotLayerThree && mp3.walkedFrames >= 3;
+}
+
+} // namespace
+
 SheetContent sniffContent(const QString& path, const HostServices& host)
 {
     const QByteArray head = host.readFileStart(path, 16);
@@ -570,7 +591,7 @@ SheetContent sniffContent(const QString& path, const HostServices& host)
         return SheetContent::Mp3;
     // A frame header: sync, a layer, a bit rate that is not the forbidden one.
     if (at(0) == 0xff && (at(1) & 0xe0) == 0xe0 && (at(1) & 0x06) != 0 && (at(2) >> 4) != 0x0f &&
-        (at(2) & 0x0c) != 0x0c)
+        (at(2) & 0x0c) != 0x0c && opensWithFrames(path, host))
         return SheetContent::Mp3;
     if (head.startsWith(cdSyncPattern()))
         return SheetContent::RawSectors;

@@ -4,7 +4,6 @@
 #include "core/SheetCheck.h"
 #include "core/SheetFiles.h"
 #include "host/HostServices.h"
-#include "host/audio/Mp3Length.h"
 #include "host/audio/WavHeader.h"
 #include "host/files/FileCopy.h"
 
@@ -20,8 +19,8 @@ namespace preparation {
 
 namespace {
 
-constexpr qint64 SniffedBytes = 16 * 1024;
 constexpr int IsoSectorBytes = 2048;
+constexpr qint64 HeadedBytes = 2336;
 
 // Whether a file holds audio the decoder reads (WAV, AIFF, FLAC, Ogg, MP3)
 // rather than raw sectors: the type a sheet declares is often wrong, the
@@ -35,23 +34,10 @@ bool holdsEncodedAudio(const QString& path, const HostServices& host)
     case SheetContent::Ogg:
         return true;
     case SheetContent::Mp3:
-        break;
+        return true;
     default:
         return false;
     }
-    // Raw sound may open with a frame header by chance, never with a run of
-    // frames one after another.
-    const QByteArray start = host.readFileStart(path, SniffedBytes);
-    if (start.startsWith("ID3"))
-        return true;
-    const Mp3Length mp3 = Mp3Length::measure(
-        start.size(), [&start](std::int64_t offset, char* to, std::int64_t count) -> std::int64_t {
-            const qint64 got = std::max<qint64>(0, std::min<qint64>(count, start.size() - offset));
-            if (got > 0)
-                std::memcpy(to, start.constData() + offset, static_cast<std::size_t>(got));
-            return got;
-        });
-    return mp3.verdict != Mp3Length::NotLayerThree && mp3.walkedFrames >= 3;
 }
 
 bool isRawType(const QString& type)
@@ -223,32 +209,84 @@ QFileInfo plainName(const QString& name)
     return QFileInfo(flat.section(QLatin1Char('/'), -1));
 }
 
-// Names in the destination: a file holding data copied as it is keeps its
-// name, audio takes ".wav"; a name taken already (letter case ignored, as
-// some drives do) gets the first track's number, then a count.
+// Whether a piece is written under its source's own name: data, and raw
+// audio where audio stays raw.
+bool keepsItsName(const CopyPlan& plan, const CopyPiece& piece)
+{
+    return !piece.audio || (!plan.rules.audioAsWav && !plan.sources[piece.source].encoded);
+}
+
+// Names in the destination: a file copied as it is keeps its name, audio
+// made anew takes ".wav" (or ".bin" where audio stays raw); a name taken
+// already (letter case ignored, as some drives do) gets the first track's
+// number, then a count. Files that keep their names choose first, so that a
+// made name never pushes one aside.
 void namePieces(CopyPlan& plan)
 {
     QSet<QString> taken;
     for (const QString& name : plan.rules.taken)
         taken.insert(name.toCaseFolded());
+    for (const bool kept : {true, false}) {
+        for (CopyPiece& piece : plan.pieces) {
+            if (keepsItsName(plan, piece) != kept)
+                continue;
+            const SheetFile& file = plan.sheet.files[plan.sources[piece.source].file];
+            const QFileInfo name = plainName(file.name);
+            const QString extension =
+                !kept ? (plan.rules.audioAsWav ? QStringLiteral("wav") : QStringLiteral("bin"))
+                      : (name.suffix().isEmpty() ? QStringLiteral("bin") : name.suffix());
+            const QString base = name.completeBaseName().isEmpty() ? QStringLiteral("track")
+                                                                   : name.completeBaseName();
+            const QString numbered =
+                QStringLiteral("%1 (Track %2)")
+                    .arg(base)
+                    .arg(file.tracks.constFirst().number, 2, 10, QLatin1Char('0'));
+            QString candidate = kept ? name.fileName() : base + QLatin1Char('.') + extension;
+            if (taken.contains(candidate.toCaseFolded()))
+                candidate = numbered + QLatin1Char('.') + extension;
+            for (int count = 2; taken.contains(candidate.toCaseFolded()); ++count)
+                candidate = QStringLiteral("%1 %2.%3").arg(numbered).arg(count).arg(extension);
+            taken.insert(candidate.toCaseFolded());
+            piece.name = candidate;
+        }
+    }
+}
+
+// One .bin is read by one sector size (cdrdao takes a single size for the
+// whole file), so every track in it gets the same: 2,048-byte MODE1 data is
+// encoded raw where the rules say, and where sizes still differ, other data
+// is made 2,352-byte sectors, or refused where no encoding is certain.
+void chooseSectorForms(CopyPlan& plan)
+{
+    const auto encodesMode1 = [&plan](const SheetTrack& track) {
+        return plan.rules.rawData && track.mode == QLatin1String("MODE1/2048");
+    };
+    QSet<int> sizes;
+    for (const SheetFile& file : plan.sheet.files) {
+        for (const SheetTrack& track : file.tracks)
+            sizes.insert(encodesMode1(track) ? int{RawSectorBytes} : track.sectorSize);
+    }
+    const bool oneSize = sizes.size() == 1;
     for (CopyPiece& piece : plan.pieces) {
-        const SheetFile& file = plan.sheet.files[plan.sources[piece.source].file];
-        const QFileInfo name = plainName(file.name);
-        const QString extension =
-            piece.audio ? QStringLiteral("wav")
-                        : (name.suffix().isEmpty() ? QStringLiteral("bin") : name.suffix());
-        const QString base =
-            name.completeBaseName().isEmpty() ? QStringLiteral("track") : name.completeBaseName();
-        const QString numbered = QStringLiteral("%1 (Track %2)")
-                                     .arg(base)
-                                     .arg(file.tracks.constFirst().number, 2, 10, QLatin1Char('0'));
-        QString candidate = piece.audio ? base + QLatin1Char('.') + extension : name.fileName();
-        if (taken.contains(candidate.toCaseFolded()))
-            candidate = numbered + QLatin1Char('.') + extension;
-        for (int count = 2; taken.contains(candidate.toCaseFolded()); ++count)
-            candidate = QStringLiteral("%1 %2.%3").arg(numbered).arg(count).arg(extension);
-        taken.insert(candidate.toCaseFolded());
-        piece.name = candidate;
+        for (const SheetTrack& track : plan.sheet.files[plan.sources[piece.source].file].tracks) {
+            SectorForm form = SectorForm::AsTheyAre;
+            if (encodesMode1(track))
+                form = SectorForm::Mode1;
+            else if (oneSize || track.sectorSize == RawSectorBytes)
+                form = SectorForm::AsTheyAre;
+            else if (track.mode == QLatin1String("MODE2/2048"))
+                form = SectorForm::Mode2Form1;
+            else if (track.sectorSize == 2336)
+                form = SectorForm::Headed;
+            else
+                fail(QStringLiteral("%1%2 (%3) has %4-byte sectors, which cannot be made "
+                                    "%5-byte ones to share one .bin with the other tracks; "
+                                    "prepare it without a single .bin")
+                         .arg(lineText(track.line), trackText(track), track.mode)
+                         .arg(track.sectorSize)
+                         .arg(RawSectorBytes));
+            piece.forms.append(form);
+        }
     }
 }
 
@@ -280,28 +318,42 @@ void appendRange(const QString& path, qint64 from, qint64 to, bool swap, qint64 
     }
 }
 
-// Appends the `sectors` 2,048-byte sectors of `path` as raw MODE1
-// sectors made by the converter's own sector code, numbered from `lba`.
-void appendEncoded(const QString& path, qint64 sectors, qint64 lba, QFile& out, Steps& steps)
+// Appends `sectors` sectors of `path` from byte `from` as raw 2,352-byte
+// sectors in `form`, addressed from disc sector `lba`: user data encoded by the
+// converter's own sector code, or 2,336 bytes given the sync and header that
+// code writes.
+void appendMade(const QString& path, qint64 from, qint64 sectors, qint64 lba, SectorForm form,
+                QFile& out, Steps& steps)
 {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
         fail(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+    const qint64 inBytes = form == SectorForm::Headed ? HeadedBytes : IsoSectorBytes;
     constexpr qint64 Batch = 512;
-    std::vector<char> input(static_cast<std::size_t>(Batch * IsoSectorBytes));
+    std::vector<char> input(static_cast<std::size_t>(Batch * inBytes));
     std::vector<std::uint8_t> output(static_cast<std::size_t>(Batch * RawSectorBytes));
     for (qint64 at = 0; at < sectors; at += Batch) {
         const qint64 count = std::min(Batch, sectors - at);
-        const qint64 bytes = count * IsoSectorBytes;
+        const qint64 bytes = count * inBytes;
         if (in.read(input.data(), bytes) != bytes)
             fail(QStringLiteral("%1 changed while the disc was being prepared").arg(path));
         for (qint64 i = 0; i < count; ++i) {
             if (lba + at + i > static_cast<qint64>(iso2raw::kMaxLba))
                 fail(QStringLiteral("%1 is longer than a CD can address").arg(path));
-            iso2raw::encodeSector(static_cast<std::uint32_t>(lba + at + i),
-                                  reinterpret_cast<const std::uint8_t*>(input.data()) +
-                                      i * IsoSectorBytes,
-                                  iso2raw::SectorMode::Mode1, output.data() + i * RawSectorBytes);
+            const auto* data = reinterpret_cast<const std::uint8_t*>(input.data()) + i * inBytes;
+            std::uint8_t* sector = output.data() + i * RawSectorBytes;
+            const auto address = static_cast<std::uint32_t>(lba + at + i);
+            if (form == SectorForm::Headed) {
+                // The encoder's sync and address; the mode byte and the rest as read.
+                iso2raw::encodeSector(address, nullptr, iso2raw::SectorMode::Mode1, sector);
+                sector[15] = 2;
+                std::memcpy(sector + 16, data, static_cast<std::size_t>(HeadedBytes));
+            } else {
+                iso2raw::encodeSector(address, data,
+                                      form == SectorForm::Mode1 ? iso2raw::SectorMode::Mode1
+                                                                : iso2raw::SectorMode::Mode2Form1,
+                                      sector);
+            }
         }
         writeAll(out, reinterpret_cast<const char*>(output.data()), count * RawSectorBytes);
         steps.report(ratio(at + count, sectors));
@@ -320,9 +372,11 @@ QList<SheetTrack> movedTracks(const SheetFile& file, qint64 shift)
     return tracks;
 }
 
-// Appends a raw source's tracks to the single .bin: audio in MOTOROLA order
-// turned little-endian, a partial last sector of audio padded.
-void appendRaw(const CopySource& source, const SheetFile& file, QFile& out, Steps& steps)
+// Appends a raw source's tracks to the single .bin, each in its form, the
+// stretch of track k addressed from disc sector `starts[k]`: audio in
+// MOTOROLA order turned little-endian, a partial last sector of audio padded.
+void appendRaw(const CopySource& source, const SheetFile& file, const QList<SectorForm>& forms,
+               const QList<qint64>& starts, QFile& out, Steps& steps)
 {
     for (int k = 0; k < file.tracks.size(); ++k) {
         const bool last = k + 1 == file.tracks.size();
@@ -331,9 +385,23 @@ void appendRaw(const CopySource& source, const SheetFile& file, QFile& out, Step
         const qint64 sectors =
             (last ? source.sectors : source.trackSector[k + 1]) - source.trackSector[k];
         const bool audio = file.tracks[k].isAudio();
-        appendRange(source.path, from, to, audio && source.bigEndian,
-                    audio ? sectors * RawSectorBytes : 0, out, steps);
+        if (forms[k] != SectorForm::AsTheyAre)
+            appendMade(source.path, from, sectors, starts[k], forms[k], out, steps);
+        else
+            appendRange(source.path, from, to, audio && source.bigEndian,
+                        audio ? sectors * RawSectorBytes : 0, out, steps);
     }
+}
+
+// The mode a track in `form` has in the single .bin: "MODE1/2048" made raw is
+// "MODE1/2352".
+void setForm(SheetTrack& track, SectorForm form)
+{
+    if (form == SectorForm::AsTheyAre)
+        return;
+    track.mode =
+        track.mode.section(QLatin1Char('/'), 0, 0) + QStringLiteral("/%1").arg(RawSectorBytes);
+    track.sectorSize = RawSectorBytes;
 }
 
 } // namespace
@@ -361,6 +429,8 @@ CopyPlan planCopy(DiscSheet sheet, const QString& folder, const HostServices& ho
             failTooLong(plan.sheet.files[f].name, source.sectors, plan.discSectors);
     }
     plan.pieces = piecesOf(plan.sheet, plan.sources);
+    if (rules.singleBin)
+        chooseSectorForms(plan);
     if (!rules.names.isEmpty() && rules.names.size() == plan.pieces.size()) {
         for (int p = 0; p < plan.pieces.size(); ++p)
             plan.pieces[p].name = rules.names[p];
@@ -386,6 +456,9 @@ CopiedDisc writeCopy(const CopyPlan& plan, const QString& work, Steps& steps)
     }
     qint64 total = plan.discSectors;
     qint64 binSectors = 0;
+    // PREGAP and POSTGAP take disc sectors no file holds, so the sectors made
+    // for the single .bin are addressed past them.
+    qint64 discGaps = 0;
     for (int p = 0; p < plan.pieces.size(); ++p) {
         const CopyPiece& piece = plan.pieces[p];
         const CopySource& source = plan.sources[piece.source];
@@ -394,33 +467,35 @@ CopiedDisc writeCopy(const CopyPlan& plan, const QString& work, Steps& steps)
         qint64 sectors = piece.sectors;
         QFile own(joinPath(work, piece.name));
         QFile& out = singleBin ? bin : own;
-        bool encodedData = false;
+        const bool wav = !singleBin && piece.audio && plan.rules.audioAsWav;
+        // Raw audio that needs neither swapping nor padding is copied as data is.
+        const bool asItIs =
+            !singleBin && !source.encoded && !wav &&
+            (!piece.audio || (!source.bigEndian && source.bytes == sectors * RawSectorBytes));
+        QList<qint64> starts;
+        for (const SheetTrack& track : file.tracks) {
+            discGaps += track.pregap;
+            starts.append(binSectors + (source.encoded ? 0 : source.trackSector[starts.size()]) +
+                          discGaps);
+            discGaps += track.postgap;
+        }
         if (source.encoded) {
             // What the disc has left, once the other files have their lengths.
             const qint64 room = std::min(LongestAudioSectors, AddressableSectors - total + sectors);
             if (!singleBin) {
                 openNew(out);
-                writeAll(out, cdWavHeader(out.fileName(), 0).constData(), WavHeaderBytes);
+                if (wav)
+                    writeAll(out, cdWavHeader(out.fileName(), 0).constData(), WavHeaderBytes);
             }
             sectors = appendAudio(source.path, file.name, room, out, steps);
-            if (!singleBin)
+            if (wav)
                 finishWav(out, sectors);
             total += sectors - piece.sectors;
             checkInside(file, sectors);
-        } else if (singleBin && plan.rules.rawData && file.tracks.size() == 1 &&
-                   file.tracks.constFirst().mode == QLatin1String("MODE1/2048")) {
-            appendEncoded(source.path, sectors, binSectors, out, steps);
-            encodedData = true;
         } else if (singleBin) {
-            appendRaw(source, file, out, steps);
-        } else if (piece.audio) {
-            openNew(out);
-            writeAll(out, cdWavHeader(out.fileName(), sectors * RawSectorBytes).constData(),
-                     WavHeaderBytes);
-            appendRange(source.path, 0, source.bytes, source.bigEndian, sectors * RawSectorBytes,
-                        out, steps);
-        } else {
-            // Data, alone or with audio: as it is, a clone where the drive can.
+            appendRaw(source, file, piece.forms, starts, out, steps);
+        } else if (asItIs) {
+            // As it is, a clone where the drive can.
             const Result<FileCopy> copy =
                 copyFileContents(source.path, own.fileName(), [&](qint64 done, qint64 all) {
                     return steps.keepGoing(ratio(done, all));
@@ -429,22 +504,28 @@ CopiedDisc writeCopy(const CopyPlan& plan, const QString& work, Steps& steps)
                 fail(QStringLiteral("cannot copy %1: %2").arg(file.name, copy.reason()));
             if (copy->cancelled)
                 cancelled();
+        } else {
+            openNew(out);
+            if (wav)
+                writeAll(out, cdWavHeader(out.fileName(), sectors * RawSectorBytes).constData(),
+                         WavHeaderBytes);
+            appendRange(source.path, 0, source.bytes, source.bigEndian, sectors * RawSectorBytes,
+                        out, steps);
         }
         if (!singleBin && own.isOpen() && !own.flush())
             fail(QStringLiteral("cannot write %1: %2").arg(own.fileName(), own.errorString()));
 
         if (singleBin) {
             QList<SheetTrack> tracks = movedTracks(file, binSectors);
-            if (encodedData) {
-                tracks.first().mode = QStringLiteral("MODE1/%1").arg(RawSectorBytes);
-                tracks.first().sectorSize = RawSectorBytes;
-            }
+            for (int k = 0; k < tracks.size() && k < piece.forms.size(); ++k)
+                setForm(tracks[k], piece.forms[k]);
             copied.sheet.files.last().tracks += tracks;
             binSectors += sectors;
         } else {
             SheetFile written;
             written.name = piece.name;
-            written.type = piece.audio ? QStringLiteral("WAVE") : file.type;
+            written.type =
+                wav ? QStringLiteral("WAVE") : (piece.audio ? QStringLiteral("BINARY") : file.type);
             written.tracks = file.tracks;
             written.otherLines = file.otherLines;
             copied.sheet.files.append(written);

@@ -24,6 +24,10 @@ struct CopyRules
     // In the single .bin, 2,048-byte MODE1 data becomes raw MODE1/2352
     // sectors through the converter's sector encoder.
     bool rawData = false;
+    // A file holding only audio becomes a CD-audio WAV (the folder's form);
+    // else raw audio is copied as it is and decoded audio is written raw into
+    // a .bin, which every program reads however many tracks it holds.
+    bool audioAsWav = true;
     // The names of the pieces in the destination, in order, where the caller
     // has its own; else each is named after its source.
     QStringList names;
@@ -51,12 +55,22 @@ struct CopySource
 
 // What one source becomes: a file in the destination (or its stretch of the
 // single .bin).
+// How a track's sectors go into the single .bin.
+enum class SectorForm
+{
+    AsTheyAre,
+    Mode1,      // 2,048 bytes of user data encoded a raw MODE1 sector
+    Mode2Form1, // the same, a raw MODE2 form 1 sector
+    Headed,     // the 2,336 bytes after a header given sync and header
+};
+
 struct CopyPiece
 {
     int source = 0;
-    bool audio = false; // every track of it is audio: it becomes a WAV
-    qint64 sectors = 0; // raw: what it holds; encoded: as measured, 0 when unknown
-    QString name;       // in the destination, without the single .bin
+    bool audio = false;      // every track of it is audio
+    qint64 sectors = 0;      // raw: what it holds; encoded: as measured, 0 when unknown
+    QString name;            // in the destination, without the single .bin
+    QList<SectorForm> forms; // the single .bin: one a track of the source
 };
 
 // What will be written, all measured and checked before anything is.
@@ -72,7 +86,8 @@ struct CopyPlan
 // Finds every file of `sheet` (named relative to `folder`), tells raw sectors
 // from encoded audio by their content (a file the sheet declares other than
 // BINARY or MOTOROLA is decoded too), measures them and checks that the
-// tracks fit them and the disc fits a CD; fails, naming the line, where not.
+// tracks fit them and the disc fits a CD, and for the single .bin that its
+// tracks can share one sector size; fails, naming the line, where not.
 CopyPlan planCopy(DiscSheet sheet, const QString& folder, const HostServices& host,
                   const CopyRules& rules);
 

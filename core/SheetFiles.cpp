@@ -73,3 +73,39 @@ QStringList sheetListedNames(const DiscSheet& sheet)
     }
     return names;
 }
+
+Result<QList<TrackStretch>> trackStretches(const SheetFile& file, qint64 fileBytes)
+{
+    QList<TrackStretch> stretches;
+    qint64 byte = 0;
+    qint64 sector = 0;
+    for (int k = 0; k < file.tracks.size(); ++k) {
+        const SheetTrack& track = file.tracks[k];
+        if (track.sectorSize <= 0) {
+            return Failure{QStringLiteral("track %1 has the mode %2, which no disc holds")
+                               .arg(track.number)
+                               .arg(track.mode),
+                           Failure::Refused};
+        }
+        if (k > 0) {
+            const qint64 start =
+                track.indexes.isEmpty() ? sector : track.indexes.constFirst().position;
+            // Positions count sectors of the tracks before, each of its own size.
+            if (start < sector)
+                return Failure{
+                    QStringLiteral("track %1 starts before the track before it").arg(track.number),
+                    Failure::Refused};
+            byte += (start - sector) * file.tracks[k - 1].sectorSize;
+            sector = start;
+            if (byte > fileBytes) {
+                return Failure{QStringLiteral("track %1 starts past the end of %2")
+                                   .arg(track.number)
+                                   .arg(file.name),
+                               Failure::Refused};
+            }
+            stretches.last().bytes = byte - stretches.constLast().byte;
+        }
+        stretches.append(TrackStretch{k, byte, fileBytes - byte});
+    }
+    return stretches;
+}

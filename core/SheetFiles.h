@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/DiscSheet.h"
+#include "host/Result.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
-
-struct DiscSheet;
 
 class HostServices;
 
@@ -29,3 +31,18 @@ QStringList sheetListedFiles(const DiscSheet& sheet, const QString& folder,
 
 // The names of those files as the sheet writes them.
 QStringList sheetListedNames(const DiscSheet& sheet);
+
+// Where one track of a raw file lies in it: from its first INDEX (00 where it
+// has one) to the next track's first INDEX, or the file's end; the first
+// track from the file's start. The cut the preservation groups make, so a
+// merged file cut this way gives their one file a track.
+struct TrackStretch
+{
+    int track = 0; // in the file's tracks
+    qint64 byte = 0;
+    qint64 bytes = 0;
+};
+
+// Every track's stretch of a raw `file` of `fileBytes`; fails where a track's
+// mode has no sector size or a track starts past the file's end.
+Result<QList<TrackStretch>> trackStretches(const SheetFile& file, qint64 fileBytes);

@@ -28,6 +28,10 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
     CopyRules rules;
     rules.singleBin = options.singleBin;
     rules.binName = base + QStringLiteral(".bin");
+    // One .bin is read by one sector size, and chdman fails on a WAV of
+    // several tracks: raw sectors throughout.
+    rules.rawData = true;
+    rules.audioAsWav = false;
     rules.taken = QStringList{sheetName, base + QStringLiteral(".chd")};
     const CopyPlan plan =
         planCopy(readSheet(host.readFileStart(sheetPath, SheetLimits::MaxBytes + 1)).sheet,
@@ -35,7 +39,7 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
     stopWhenLongerThanBlank(options, plan.discSectors);
 
     if (const Result<void> made = staged.create(); !made)
-        fail(made.reason());
+        fail(made.why());
     const QString work = staged.path();
     Steps steps(progress, static_cast<int>(plan.pieces.size()) + (options.chd ? 1 : 0));
     const CopiedDisc copied = writeCopy(plan, work, steps);
@@ -54,7 +58,7 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
         result.chdPath = joinPath(staged.destination(), chdName);
     }
     if (const Result<void> moved = staged.commit(options.force); !moved)
-        fail(moved.reason());
+        fail(moved.why());
     result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(staged.destination(), sheetName);
     // The same check --check makes of a sheet; one that cannot read what was

@@ -19,6 +19,15 @@ QString extensionOf(const QString& name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// Extensions that name the same kind of file: raw sectors are saved as .bin,
+// .img or .raw by whichever program ripped them.
+QStringList sameKind(const QString& extension)
+{
+    static const QStringList raw{QStringLiteral("bin"), QStringLiteral("img"),
+                                 QStringLiteral("raw")};
+    return raw.contains(extension, Qt::CaseInsensitive) ? raw : QStringList{extension};
+}
+
 // The last INDEX of `file`, in its sectors; the file must hold more.
 qint64 lastIndex(const SheetFile& file)
 {
@@ -147,23 +156,26 @@ private:
         file.type = fits;
     }
 
-    // The one file in the folder with the extension of `file`'s name that
-    // the sheet does not list and whose size holds every index.
+    // The one file in the folder with the extension of `file`'s name (or one
+    // of its kind) that the sheet does not list and whose size holds every index.
     QString onlyFitting(const SheetFile& file, const QStringList& listed) const
     {
         const QString extension = extensionOf(file.name);
         if (extension.isEmpty() || file.name.contains(QLatin1Char('/')) ||
             file.name.contains(QLatin1Char('\\')))
             return {};
-        const Result<std::vector<QStringList>> names = m_host.listFolder(m_folder, {extension});
+        const Result<std::vector<QStringList>> names =
+            m_host.listFolder(m_folder, sameKind(extension));
         if (!names)
             return {};
         QStringList fitting;
-        for (const QString& name : names->front()) {
-            if (listed.contains(name, Qt::CaseInsensitive))
-                continue;
-            if (fits(file, joinPath(m_folder, name)))
-                fitting.append(name);
+        for (const QStringList& ofExtension : *names) {
+            for (const QString& name : ofExtension) {
+                if (listed.contains(name, Qt::CaseInsensitive))
+                    continue;
+                if (fits(file, joinPath(m_folder, name)))
+                    fitting.append(name);
+            }
         }
         return fitting.size() == 1 ? fitting.constFirst() : QString();
     }

@@ -24,9 +24,9 @@ struct SheetRepair
 
 // Mends the sheet at `sheetPath` where the mend is certain: a name that
 // matches a file in letter case only; a missing file when the folder holds
-// exactly one unlisted file of its extension whose size fits the sheet; a
-// FILE type that contradicts the content; and the text itself (keyword case,
-// byte-order mark, line ends, encoding, quoting; lines no consumer here reads
-// are left out). Never moves an INDEX. Fails when the sheet cannot be read.
-// Reads through `host`'s const methods only and writes nothing.
+// exactly one unlisted file of its extension (.bin, .img and .raw count as
+// one) whose size fits the sheet; a FILE type that contradicts the content;
+// and the text itself (keyword case, byte-order mark, line ends, encoding,
+// quoting; lines no consumer here reads are left out). Never moves an INDEX. Fails when the sheet
+// cannot be read. Reads through `host`'s const methods only and writes nothing.
 Result<SheetRepair> repairSheet(const QString& sheetPath, const HostServices& host);

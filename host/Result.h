@@ -5,10 +5,23 @@
 #include <type_traits>
 #include <utility>
 
-// Why a host operation failed, as a sentence a notice can show.
+// Why an operation failed: a kind the code may branch on, and a sentence for
+// the user. No caller decides by the words.
 struct Failure
 {
+    enum Kind
+    {
+        Other,
+        Exists,    // the target is already there
+        NotFound,  // what was named is not there
+        NoSpace,   // the drive is full, or would be
+        Refused,   // the input is not taken (unsafe, damaged, of a kind not read)
+        Cancelled, // the user stopped it
+        Missing,   // a program or library it needs is not installed
+    };
+
     QString reason;
+    Kind kind = Other;
 };
 
 struct Notice;

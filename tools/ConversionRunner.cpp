@@ -18,12 +18,12 @@ const QString LockName = QStringLiteral("fileren.lock");
 const QString TempIsoName = QStringLiteral("z9b8d0r3.iso");
 const QString TempRawName = QStringLiteral("PLDTMPFN.RAW");
 
-ConversionNotice warning(const QString& text, const QString& title)
+Notice warning(const QString& text, const QString& title)
 {
     return {text, NoticeWarning, title};
 }
 
-ConversionNotice notStarted(const QString& text)
+Notice notStarted(const QString& text)
 {
     return warning(text, QStringLiteral("Conversion Not Started"));
 }
@@ -114,7 +114,7 @@ bool isOwnRecord(const RenameJournal::Entry& entry, const QStringList& lockFolde
 } // namespace
 
 ConversionRunner::ConversionRunner(Host& host, const QString& journalPath, QObject* parent)
-    : QObject(parent), m_host(host), m_journal(journalPath)
+    : Job(parent), m_host(host), m_journal(journalPath)
 {}
 
 ConversionRunner::~ConversionRunner()
@@ -125,15 +125,15 @@ ConversionRunner::~ConversionRunner()
         restore();
 }
 
-std::optional<ConversionNotice> ConversionRunner::plan(const ConversionRequest& request)
+std::optional<Notice> ConversionRunner::plan(const ConversionRequest& request)
 {
     if (request.inputPath.isEmpty())
-        return ConversionNotice{QStringLiteral("Iso File Not Selected"), NoticePlain,
-                                QStringLiteral("Error")};
+        return Notice{QStringLiteral("Iso File Not Selected"), NoticePlain,
+                      QStringLiteral("Error")};
     // Without an output the result would land in the program's folder under an empty name.
     if (request.outputPath.isEmpty())
-        return ConversionNotice{QStringLiteral("Raw File Not Selected"), NoticePlain,
-                                QStringLiteral("Error")};
+        return Notice{QStringLiteral("Raw File Not Selected"), NoticePlain,
+                      QStringLiteral("Error")};
 
     const QString programFolder = m_host.programFolder();
     // The process follows the program's folder, as the converter always has;
@@ -200,7 +200,14 @@ std::optional<ConversionNotice> ConversionRunner::plan(const ConversionRequest& 
     return std::nullopt;
 }
 
-std::optional<ConversionNotice> ConversionRunner::start()
+void ConversionRunner::start()
+{
+    if (m_batch || m_ended || m_refusal)
+        return;
+    m_refusal = launch();
+}
+
+std::optional<Notice> ConversionRunner::launch()
 {
     const RenameJournal::Entry entry = journalEntry();
     if (const Result<void> added = m_journal.add(entry); !added) {
@@ -277,7 +284,7 @@ void ConversionRunner::batchEnded()
     emit finished();
 }
 
-std::optional<ConversionNotice> ConversionRunner::restore()
+std::optional<Notice> ConversionRunner::restore()
 {
     if (!m_renamed)
         return m_restoreProblem;

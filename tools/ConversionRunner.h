@@ -1,6 +1,8 @@
 #pragma once
 
+#include "host/Notice.h"
 #include "host/files/RenameJournal.h"
+#include "jobs/Job.h"
 #include "tools/BatchFile.h"
 
 #include <QObject>
@@ -24,22 +26,14 @@ struct ConversionRequest
     bool replaceOutput = false;
 };
 
-// A notice for the user, as Host::ShowNotice takes it.
-struct ConversionNotice
-{
-    QString text;
-    int style = 0;
-    QString title;
-};
-
 // One ISO-to-RAW conversion through fileren.bat in the program's folder, with
 // no window of its own: the caller shows the notices it returns. A job as
-// core's Job is (start, progress, cancel, finished, the result read after),
-// whose work is a child process rather than a thread.
+// job of the one shape (start, progress, cancel, finished, the result read
+// after), whose work is a child process rather than a thread.
 // The input image carries the temporary name z9b8d0r3.iso while the converter
 // runs; its own name is recorded in a RenameJournal first, so that a crash
 // cannot lose it, and it gets it back as soon as the batch ends.
-class ConversionRunner : public QObject
+class ConversionRunner : public Job
 {
     Q_OBJECT
 
@@ -53,17 +47,19 @@ public:
     // conversion in the same program folder while this one's batch is in use;
     // else reserves the folder until the end and sets paths(). Renames nothing.
     // Makes the program's folder the current folder.
-    std::optional<ConversionNotice> plan(const ConversionRequest& request);
+    std::optional<Notice> plan(const ConversionRequest& request);
     const ConversionPaths& paths() const { return m_paths; }
 
     // Records the image's own name, renames it, writes fileren.bat and starts
-    // it. When a step fails, everything is put back and the notice says why.
-    std::optional<ConversionNotice> start();
+    // it. When a step fails, everything is put back, refusal() says why and
+    // the run has ended (finished() is not emitted: nothing ran).
+    void start() override;
+    const std::optional<Notice>& refusal() const { return m_refusal; }
 
-    bool isRunning() const;
+    bool isRunning() const override;
     // Ends the batch while it runs; finished() follows, with the image's
     // name given back.
-    void cancel();
+    void cancel() override;
     bool hasEnded() const { return m_ended; }
     // Once ended: the batch's exit code and, when it failed, the last line it
     // wrote where the host could read it (empty otherwise).
@@ -73,9 +69,9 @@ public:
     // Gives the image its own name back; done by itself when the batch ends.
     // A warning naming both paths when the name is taken meanwhile (the
     // journal then keeps the image's record).
-    std::optional<ConversionNotice> restore();
+    std::optional<Notice> restore();
     // The warning of the last restore, if it failed.
-    const std::optional<ConversionNotice>& restoreProblem() const { return m_restoreProblem; }
+    const std::optional<Notice>& restoreProblem() const { return m_restoreProblem; }
 
     // For the program's start: gives every image the journal names its own
     // name back where that name is free and no running conversion holds it,
@@ -83,18 +79,18 @@ public:
     static void restoreInterrupted(Host& host,
                                    const QString& journalPath = RenameJournal::defaultPath());
 
-signals:
-    // What the conversion is at: the converter's last line where the host
-    // reads it. It cannot tell how far it is, so `fraction` is below 0.
-    void progressed(double fraction, const QString& doing);
-    // The batch has ended and restore() has run: exitCode() and reason() tell how.
-    void finished();
+    // progressed(): what the conversion is at, the converter's last line where
+    // the host reads it; it cannot tell how far it is, so `fraction` is below
+    // 0. finished(): the batch has ended and restore() has run: exitCode() and
+    // reason() tell how.
 
 private:
+    std::optional<Notice> launch();
     void batchEnded();
     RenameJournal::Entry journalEntry() const;
 
     Host& m_host;
+    std::optional<Notice> m_refusal;
     RenameJournal m_journal;
     ConversionPaths m_paths;
     // Where fileren.bat and its lock go: the program's folder, or the user's
@@ -108,5 +104,5 @@ private:
     bool m_ended = false;
     int m_exitCode = -1;
     QString m_reason;
-    std::optional<ConversionNotice> m_restoreProblem;
+    std::optional<Notice> m_restoreProblem;
 };

@@ -130,10 +130,12 @@ void Dialog1::OKButton_Click()
                                     OutputFolder,
                                     {Check1->isChecked(), Check2->isChecked(), Check3->isChecked()},
                                     m_replaceOutput};
-    std::optional<ConversionNotice> refusal = runner.plan(request);
+    std::optional<Notice> refusal = runner.plan(request);
     TempIsoPath = runner.paths().tempIsoPath;
-    if (!refusal)
-        refusal = runner.start();
+    if (!refusal) {
+        runner.start();
+        refusal = runner.refusal();
+    }
     if (refusal) {
         showNotice(*refusal);
         if (runner.restoreProblem())
@@ -189,7 +191,7 @@ void Dialog1::reject()
     QDialog::reject();
 }
 
-void Dialog1::showNotice(const ConversionNotice& notice)
+void Dialog1::showNotice(const Notice& notice)
 {
     m_host.ShowNotice(notice.text, notice.style, notice.title);
 }

@@ -42,7 +42,7 @@ private:
 
     // The batch has ended: what is left to tell, then the dialog closes.
     void conversionEnded();
-    void showNotice(const ConversionNotice& notice);
+    void showNotice(const Notice& notice);
     void warn(const QString& text, const QString& title);
 
     Host& m_host;

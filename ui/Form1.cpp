@@ -1,11 +1,13 @@
 #include "ui/Form1.h"
 
 #include "core/CueSheet.h"
+#include "core/DiscSource.h"
 #include "core/SheetFiles.h"
 #include "forms/Artwork.h"
 #include "forms/FormGeometry.h"
 #include "forms/PictureBox.h"
 #include "forms/Twips.h"
+#include "jobs/Job.h"
 #include "tools/Dialog.h"
 #include "tools/Dialog1.h"
 #include "ui/DiscCheckRun.h"
@@ -17,6 +19,7 @@
 #include "ui/PrepareLibraryDialog.h"
 #include "ui/RepairSheetDialog.h"
 #include "ui/SheetOpening.h"
+#include "ui/VerifyDatDialog.h"
 #include "ui/frmAbout.h"
 
 #include <QAbstractItemView>
@@ -109,6 +112,8 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     mnuRepairCueSheet = mnuTools->addAction(QStringLiteral("&Repair Cue Sheet…"));
     mnuRepairCueSheet->setObjectName(QStringLiteral("mnuRepairCueSheet"));
     mnuRepairCueSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    mnuVerifyDat = mnuTools->addAction(QStringLiteral("&Verify Against DAT…"));
+    mnuVerifyDat->setObjectName(QStringLiteral("mnuVerifyDat"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -178,6 +183,7 @@ Form1::Form1(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host), C
     connect(mnuPrepareDisc, &QAction::triggered, this, &Form1::mnuPrepareDisc_Click);
     connect(mnuOpenCueSheet, &QAction::triggered, this, &Form1::mnuOpenCueSheet_Click);
     connect(mnuRepairCueSheet, &QAction::triggered, this, &Form1::mnuRepairCueSheet_Click);
+    connect(mnuVerifyDat, &QAction::triggered, this, &Form1::mnuVerifyDat_Click);
     connect(Picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
     connect(Drive1, &DriveList::driveChanged, this, &Form1::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &Form1::Dir1_Change);
@@ -386,8 +392,11 @@ void Form1::Dir1_Change()
     const QString folder = Dir1->path();
     // Check Disc and Prepare Disc follow the folder shown, as after Generate
     // Cue; the sheet stays in view, its tooltip naming it.
-    if (!m_sheetPath.isEmpty()) {
+    if (!m_sheetPath.isEmpty() || m_source) {
         m_sheetPath.clear();
+        // Its staged files go with it.
+        m_source.reset();
+        m_sourcePath.clear();
         setWindowTitle(QStringLiteral("Pellidor"));
     }
     // The way up shows at once; one pass off the window's thread then serves both lists.
@@ -413,6 +422,8 @@ void Form1::Command2_Click()
         return;
     }
     m_sheet = composed->sheet;
+    m_source.reset();
+    m_sourcePath.clear();
     const QString folder = currentFolder();
     m_sheetFiles = listedFiles(composed->tracks, folder);
     m_sheetNames = listedNames(composed->tracks);
@@ -521,18 +532,30 @@ void Form1::showOpenSheet(const QString& path)
     Text1->setToolTip(path.isEmpty() ? QString() : QStringLiteral("The cue sheet %1").arg(path));
 }
 
+void Form1::showSheetText(const QString& text)
+{
+    m_sheet = text;
+    QString shown = m_sheet;
+    Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
 bool Form1::openSheet(const QString& path)
 {
+    const DiscForm form = discFormOf(path);
+    if (form == DiscForm::Chd || form == DiscForm::Archive) {
+        readSource(path);
+        return true;
+    }
     const Noticed<OpenedSheet> opened = openSheetFile(path, m_host);
     if (!opened) {
         m_host.showNotices({opened.notice()});
         return false;
     }
-    m_sheet = opened->text;
+    m_source.reset();
+    m_sourcePath.clear();
+    showSheetText(opened->text);
     m_sheetFiles = opened->listedFiles;
     m_sheetNames = opened->listedNames;
-    QString shown = m_sheet;
-    Text1->setPlainText(shown.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     // The lists show the sheet's own folder, where its files are; moving there
     // first, so that the move does not take the sheet from the tools.
     const QString folder = QDir::toNativeSeparators(QFileInfo(opened->path).absolutePath());
@@ -540,6 +563,95 @@ bool Form1::openSheet(const QString& path)
         Dir1->setPath(folder);
     showOpenSheet(opened->path);
     return true;
+}
+
+void Form1::readSource(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString name = QFileInfo(native).fileName();
+    // A newer choice replaces one still being read, which stops and leaves nothing.
+    if (m_reading)
+        delete m_reading;
+    else
+        m_titleBeforeReading = windowTitle();
+    using Reading = std::optional<Result<OpenedSource>>;
+    auto* job = new WorkJob<Reading>(
+        [native](const JobControl& control) -> Reading {
+            return openSource(native, {}, [&control](double fraction) {
+                control.progress(fraction, {});
+                return !control.cancelled();
+            });
+        },
+        this);
+    m_reading = job;
+    // No status bar fits the fixed layout: the title says how far it is.
+    setWindowTitle(QStringLiteral("Reading %1… - Pellidor").arg(name));
+    setCursor(Qt::BusyCursor);
+    connect(job, &Job::progressed, this, [this, name](double fraction, const QString&) {
+        if (fraction >= 0)
+            setWindowTitle(QStringLiteral("Reading %1 (%2%)… - Pellidor")
+                               .arg(name)
+                               .arg(static_cast<int>(fraction * 100)));
+    });
+    connect(job, &Job::finished, this, [this, job, native] {
+        Reading read = job->result();
+        // Still sending this signal: deleted once it has been delivered.
+        job->deleteLater();
+        m_reading = nullptr;
+        unsetCursor();
+        if (!read || !*read) {
+            setWindowTitle(m_titleBeforeReading);
+            m_host.ShowNotice(
+                QStringLiteral("Error: The disc image %1 cannot be opened: %2")
+                    .arg(native, read ? read->reason() : QStringLiteral("it was not read")),
+                NoticeWarning, QStringLiteral("Disc Image Not Read"));
+        } else {
+            showSource(native, std::move(**read));
+        }
+        emit sourceRead();
+    });
+    job->start();
+}
+
+void Form1::showSource(const QString& path, OpenedSource source)
+{
+    const auto kept = std::make_shared<OpenedSource>(std::move(source));
+    QString sheetPath;
+    if (kept->form == DiscForm::Sheet) {
+        const Noticed<OpenedSheet> opened = openSheetFile(kept->path, m_host);
+        if (!opened) {
+            setWindowTitle(m_titleBeforeReading);
+            m_host.showNotices({opened.notice()});
+            return;
+        }
+        showSheetText(opened->text);
+        m_sheetFiles = opened->listedFiles;
+        m_sheetNames = opened->listedNames;
+        sheetPath = opened->path;
+    } else {
+        // An archive of a folder's image and audio: its sheet as Generate Cue composes it.
+        const FolderComposition composition = composeFolder(kept->path, m_host);
+        m_host.showNotices(composition.notices);
+        if (!composition.disc) {
+            setWindowTitle(m_titleBeforeReading);
+            return;
+        }
+        showSheetText(composition.disc->sheet);
+        m_sheetFiles = listedFiles(composition.disc->tracks, kept->path);
+        m_sheetNames = listedNames(composition.disc->tracks);
+    }
+    // The lists show the folder the CHD or archive is in, not its staging.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    if (normalFolderPath(folder) != currentFolder())
+        Dir1->setPath(folder);
+    showOpenSheet(path);
+    m_sheetPath = sheetPath;
+    m_source = kept;
+    m_sourcePath = path;
+    QString tip = QStringLiteral("The cue sheet of %1").arg(path);
+    for (const QString& note : kept->notes)
+        tip += QLatin1Char('\n') + note;
+    Text1->setToolTip(tip);
 }
 
 bool Form1::offerSheet(const QString& folder)
@@ -550,16 +662,18 @@ bool Form1::offerSheet(const QString& folder)
 
 void Form1::mnuOpenCueSheet_Click()
 {
-    const QString sheet = chooseSheet(
-        m_sheetPath.isEmpty() ? currentFolder() : QFileInfo(m_sheetPath).absolutePath(), m_host);
+    const QString sheet = chooseDisc(
+        m_sheetPath.isEmpty() || m_source ? currentFolder() : QFileInfo(m_sheetPath).absolutePath(),
+        m_host);
     if (!sheet.isEmpty())
         openSheet(sheet);
 }
 
 void Form1::mnuRepairCueSheet_Click()
 {
+    // A staged sheet is no file of the user's to mend.
     const QString sheet =
-        m_sheetPath.isEmpty() ? chooseSheet(currentFolder(), m_host) : m_sheetPath;
+        m_sheetPath.isEmpty() || m_source ? chooseSheet(currentFolder(), m_host) : m_sheetPath;
     if (sheet.isEmpty())
         return;
     const QString saved = RepairSheetDialog::repair(m_host, sheet, this);
@@ -570,6 +684,13 @@ void Form1::mnuRepairCueSheet_Click()
 
 void Form1::mnuCheckDisc_Click()
 {
+    if (m_source && m_source->form == DiscForm::Folder) {
+        const FolderComposition composition = composeFolder(m_source->path, m_host);
+        m_host.showNotices(composition.notices);
+        if (composition.disc)
+            DiscCheckRun::start(composition.disc->tracks, m_source->path, m_host, this);
+        return;
+    }
     if (!m_sheetPath.isEmpty()) {
         DiscCheckRun::startSheet(m_sheetPath, m_host, this);
         return;
@@ -589,6 +710,14 @@ void Form1::mnuCheckDisc_Click()
 
 void Form1::mnuPrepareDisc_Click()
 {
+    // A CHD or an archive is prepared from itself, in the shape its dump has.
+    if (m_source) {
+        PrepareDiscDialog dialog(m_host, PrepareSource{m_sourcePath}, this);
+        dialog.exec();
+        if (!dialog.preparedSheet().isEmpty())
+            openSheet(dialog.preparedSheet());
+        return;
+    }
     if (!m_sheetPath.isEmpty()) {
         PrepareDiscDialog dialog(m_host, m_sheetPath, this);
         dialog.exec();
@@ -611,4 +740,16 @@ void Form1::mnuPrepareDisc_Click()
     dialog.exec();
     if (!dialog.preparedFolder().isEmpty())
         Dir1->setPath(dialog.preparedFolder());
+}
+
+void Form1::mnuVerifyDat_Click()
+{
+    // The disc shown as the user keeps it; else the folder shown, a disc or a library.
+    QString target = m_sourcePath;
+    if (target.isEmpty())
+        target = m_sheetPath;
+    if (target.isEmpty())
+        target = currentFolder();
+    VerifyDatDialog dialog(m_host, target, this);
+    dialog.exec();
 }

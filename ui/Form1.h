@@ -4,11 +4,14 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <memory>
 
 class DriveList;
 class FolderList;
 class FolderLoader;
 struct FolderContents;
+struct OpenedSource;
+class Job;
 class PictureBox;
 class QAction;
 class QFileSystemWatcher;
@@ -47,7 +50,15 @@ public:
     // title; Check Disc and Prepare Disc then work on it, until Generate Cue
     // replaces it or the user moves to another folder. A sheet that cannot be read is said in a
     // notice, and the window stays as it was.
+    // A CHD or an archive is read off the window's thread, the title saying
+    // so, then shown as the sheet it holds (sourceRead() follows either way);
+    // one that is refused is said in a notice with the reason.
     bool openSheet(const QString& path);
+    // Whether a CHD or an archive is being read for the window.
+    bool reading() const { return m_reading != nullptr; }
+    // The CHD or archive shown, which Prepare Disc prepares as it is kept;
+    // empty for a sheet or a folder, and once the user has moved on.
+    QString openSourcePath() const { return m_sourcePath; }
     // The sheet opened so; empty while the sheet shown is a composed one, and
     // once the user has moved to another folder, whose disc the tools then take.
     QString openSheetPath() const { return m_sheetPath; }
@@ -55,6 +66,8 @@ public:
 signals:
     // File1 and Dir1 show the current folder's contents as just listed.
     void folderListed();
+    // A CHD's or an archive's reading ended, shown or refused.
+    void sourceRead();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +90,12 @@ private:
     // The sheet shown is the one at `path`, or a composed one when empty: the
     // title and the sheet view's tooltip say which.
     void showOpenSheet(const QString& path);
+    // Reads the CHD or archive at `path` into a staging folder, off the window's thread.
+    void readSource(const QString& path);
+    void showSource(const QString& path, OpenedSource source);
+    // Shows `text` (CR LF lines) in the sheet view.
+    void showSheetText(const QString& text);
+    void mnuVerifyDat_Click();
 
     void nameControls();
     // The sheet view's description, naming the folder its sheet was made for.
@@ -101,6 +120,12 @@ private:
     // must lead to them.
     QStringList m_sheetNames;
     QString m_sheetPath; // the sheet opened from its file, if any
+    // The CHD or archive shown, and what was read of it: its staged files
+    // live as long as it is shown.
+    QString m_sourcePath;
+    std::shared_ptr<OpenedSource> m_source;
+    Job* m_reading = nullptr;
+    QString m_titleBeforeReading;
     // The folder last shown on each volume, as a drive keeps its current folder.
     QHash<QString, QString> m_driveFolders;
     bool m_placed = false;
@@ -132,4 +157,5 @@ private:
     QAction* mnuCheckDisc;
     QAction* mnuPrepareDisc;
     QAction* mnuRepairCueSheet;
+    QAction* mnuVerifyDat;
 };

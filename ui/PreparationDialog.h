@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Job.h"
+#include "jobs/Job.h"
 
 #include <QDialog>
 #include <utility>

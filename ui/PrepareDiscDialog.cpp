@@ -68,6 +68,18 @@ PrepareDiscDialog::PrepareDiscDialog(Host& host, const QString& sheetPath, QWidg
     txtDestination->setText(sheetDestination(sheetPath));
 }
 
+PrepareDiscDialog::PrepareDiscDialog(Host& host, const PrepareSource& source, QWidget* parent)
+    : PrepareDiscDialog(host, TrackList(host),
+                        QDir::toNativeSeparators(QFileInfo(source.path).absolutePath()), parent)
+{
+    m_sourcePath = source.path;
+    // One file among others in its folder: the new folder goes beside it.
+    const QFileInfo file(source.path);
+    txtDestination->setText(QDir::toNativeSeparators(file.absolutePath() + QLatin1Char('/') +
+                                                     file.completeBaseName() +
+                                                     QStringLiteral(" (CD)")));
+}
+
 QString PrepareDiscDialog::sheetDestination(const QString& sheetPath)
 {
     const QFileInfo sheet(QDir::cleanPath(QDir::fromNativeSeparators(sheetPath)));
@@ -139,10 +151,15 @@ void PrepareDiscDialog::start(const QString& destination, const PrepareOptions& 
     showStatus(QStringLiteral("Starting..."));
 
     // Only the host's services reach the job's thread.
-    auto* job = m_sheetPath.isEmpty()
-                    ? new PrepareJob(m_tracks, m_folder, destination, options, m_host, this)
-                    : new PrepareJob(m_sheetPath, destination, options, m_host, this);
+    PrepareJob* job = nullptr;
+    if (!m_sourcePath.isEmpty())
+        job = new PrepareJob(PrepareSource{m_sourcePath}, destination, options, m_host, this);
+    else if (!m_sheetPath.isEmpty())
+        job = new PrepareJob(m_sheetPath, destination, options, m_host, this);
+    else
+        job = new PrepareJob(m_tracks, m_folder, destination, options, m_host, this);
     connect(job, &Job::progressed, this, &PrepareDiscDialog::showFraction);
+    job->setHandler(this);
     run(job, [this](PrepareResult result) { finish(std::move(result)); });
 }
 
@@ -190,7 +207,8 @@ void PrepareDiscDialog::finish(PrepareResult result)
     case PrepareResult::Failed:
         prgProgress->setValue(0);
         if (result.longerThanBlank > 0) {
-            askAboutLength(result.longerThanBlank);
+            showStatus(QStringLiteral("Not prepared: the disc is longer than an 80-minute "
+                                      "blank. Nothing was written."));
             return;
         }
         showStatus(QStringLiteral("Not prepared: %1").arg(result.failure));
@@ -201,26 +219,13 @@ void PrepareDiscDialog::finish(PrepareResult result)
     }
 }
 
-void PrepareDiscDialog::askAboutLength(qint64 sectors)
+bool PrepareDiscDialog::confirm(const QString& question)
 {
-    // Nothing is written yet: the lengths were measured from the files.
-    const Question question{
-        QStringLiteral("The disc would last %1, longer than an 80-minute blank holds (%2 too "
-                       "long): it will not fit on a CD-R.\n\nPrepare it anyway?")
-            .arg(DiscReport::minutesAndSeconds(sectors),
-                 DiscReport::minutesAndSeconds(sectors - DiscReport::Blank80Sectors)),
-        QStringLiteral("Prepare Disc"),
-        {QStringLiteral("Prepare Anyway"), QStringLiteral("Cancel")},
-        1,
-        true};
-    if (m_host.ask(question) != 0) {
-        showStatus(QStringLiteral("Not prepared: the disc is longer than an 80-minute "
-                                  "blank. Nothing was written."));
-        return;
-    }
-    PrepareOptions options = m_options;
-    options.stopWhenLongerThanBlank = false;
-    start(m_destination, options);
+    return m_host.ask(Question{question,
+                               QStringLiteral("Prepare Disc"),
+                               {QStringLiteral("Prepare Anyway"), QStringLiteral("Cancel")},
+                               1,
+                               true}) == 0;
 }
 
 QString PrepareDiscDialog::stopQuestion() const

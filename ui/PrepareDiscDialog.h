@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DiscPreparation.h"
+#include "core/PrepareJob.h"
 #include "core/TrackList.h"
 #include "ui/PreparationDialog.h"
 
@@ -8,7 +9,7 @@
 // then the work with its progress and a Cancel, and at the end the disc
 // report of the result. The work is a PrepareJob, so the window keeps
 // answering; a cancel or a failure leaves no destination behind.
-class PrepareDiscDialog : public PreparationDialog
+class PrepareDiscDialog : public PreparationDialog, private JobHandler
 {
     Q_OBJECT
 
@@ -20,6 +21,9 @@ public:
     // The disc the cue sheet at `sheetPath` describes, whoever wrote it; its
     // folder is only read.
     PrepareDiscDialog(Host& host, const QString& sheetPath, QWidget* parent = nullptr);
+    // The disc a CHD or an archive holds, prepared from it as it is kept;
+    // the folder offered is beside it, named after it with " (CD)".
+    PrepareDiscDialog(Host& host, const PrepareSource& source, QWidget* parent = nullptr);
 
     // The folder offered at first: beside `folder`, named after it with " (CD)".
     static QString defaultDestination(const QString& folder);
@@ -40,12 +44,14 @@ protected:
 private:
     void cmdPrepare_Click();
     void start(const QString& destination, const PrepareOptions& options);
-    void askAboutLength(qint64 sectors);
+    // The job asks, from its work, whether to go on with a disc longer than a blank.
+    bool confirm(const QString& question) override;
     void finish(PrepareResult result);
 
     TrackList m_tracks;
     QString m_folder;
-    QString m_sheetPath; // empty for a folder's tracks
+    QString m_sheetPath;  // empty for a folder's tracks
+    QString m_sourcePath; // a CHD or an archive, prepared as it is kept
     // The last start's destination and options, for a start once more.
     QString m_destination;
     PrepareOptions m_options;

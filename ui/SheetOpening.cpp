@@ -98,6 +98,17 @@ QString chooseSheet(const QString& folder, Host& host)
     return host.showFileDialog(request).FileName;
 }
 
+QString chooseDisc(const QString& folder, Host& host)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Open;
+    request.InitDir = folder;
+    request.Filter = QStringLiteral("Disc Images (*.cue *.chd *.zip *.7z *.rar)|"
+                                    "*.cue;*.chd;*.zip;*.7z;*.rar|") +
+                     CueFilter;
+    return host.showFileDialog(request).FileName;
+}
+
 QString offerFolderSheet(const QString& folder, Host& host)
 {
     const Result<std::vector<QStringList>> listed =

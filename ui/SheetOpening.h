@@ -35,6 +35,9 @@ bool isSheetPath(const QString& path);
 // Lets the user pick a sheet, starting in `folder`; empty when cancelled.
 QString chooseSheet(const QString& folder, Host& host);
 
+// Lets the user pick a disc to open: a cue sheet, a CHD or an archive.
+QString chooseDisc(const QString& folder, Host& host);
+
 // For a folder with no ISO or RAW image: when it holds a sheet or BIN files,
 // asks whether to open the sheet (one sheet: that one; several, or BIN files
 // alone: the user picks one). Returns the sheet to open; empty when the

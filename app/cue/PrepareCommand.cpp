@@ -2,6 +2,7 @@
 
 #include "app/cue/SheetCommands.h"
 #include "core/DiscPreparation.h"
+#include "core/DiscSource.h"
 #include "host/console/ConsoleHost.h"
 #include "host/process/Interrupt.h"
 
@@ -92,9 +93,7 @@ int runPrepareCommand(const QString& destination, const QString& folder,
     const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
     ProgressShown shown(standardErrorIsTerminal());
     const auto show = [&](const PrepareProgress& progress) { return shown.show(progress); };
-    const PrepareResult result = namesSheet(folder)
-                                     ? prepareSheet(source, target, options, host, show)
-                                     : prepareDisc(source, target, options, host, show);
+    const PrepareResult result = prepareSource(source, target, options, host, show);
     shown.end();
     host.showNotices(result.notices);
 
@@ -110,7 +109,7 @@ int runPrepareCommand(const QString& destination, const QString& folder,
             break;
         }
         QString why = result.failure;
-        if (why.endsWith(QLatin1String(" already exists")))
+        if (result.failureKind == Failure::Exists)
             why += QStringLiteral(" (give --force to replace it)");
         ConsoleHost::writeStandardError(
             QStringLiteral("pellidor-cue: cannot prepare %1: %2").arg(target, why));

@@ -1,12 +1,15 @@
 #include "app/cue/SheetCommands.h"
 
 #include "core/CueSheet.h"
+#include "core/DiscCheck.h"
+#include "core/DiscSource.h"
 #include "core/SheetCheck.h"
 #include "core/SheetFiles.h"
 #include "core/SheetReader.h"
 #include "core/SheetRepair.h"
 #include "core/SheetWriter.h"
 #include "host/console/ConsoleHost.h"
+#include "host/process/Interrupt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,4 +124,42 @@ int runSheetRepair(const QString& sheet, const std::optional<QString>& output)
             DiscReport::severityName(problem.severity).leftJustified(13) + problem.text);
     }
     return remain ? 3 : 0;
+}
+
+bool namesKeptDisc(const QString& argument)
+{
+    const DiscForm form = discFormOf(argument);
+    return (form == DiscForm::Chd || form == DiscForm::Archive) && !QFileInfo(argument).isDir();
+}
+
+int runKeptDiscCheck(const QString& path)
+{
+    catchInterrupts();
+    ConsoleHost host;
+    // Read into the system's temporary folder, which goes on every way out.
+    const Result<OpenedSource> opened =
+        openSource(absolute(path), {}, [](double) { return !interrupted(); });
+    if (!opened) {
+        ConsoleHost::writeStandardError(
+            QStringLiteral("pellidor-cue: cannot read %1: %2").arg(path, opened.reason()));
+        return 1;
+    }
+    for (const QString& note : opened->notes)
+        ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + note);
+    std::optional<DiscReport> report;
+    if (opened->form == DiscForm::Sheet) {
+        Result<DiscReport> checked = checkSheet(opened->path, host);
+        if (!checked)
+            return unreadable(path, checked.reason());
+        report = std::move(*checked);
+    } else {
+        const FolderComposition composition = composeFolder(opened->path, host);
+        host.showNotices(composition.notices);
+        if (!composition.disc)
+            return 1;
+        report = checkDisc(composition.disc->tracks, opened->path, host);
+    }
+    if (!writeOut(report->toText().toLocal8Bit()))
+        return 1;
+    return report->nothingWrong() ? 0 : 3;
 }

@@ -17,3 +17,11 @@ int runSheetCheck(const QString& sheet);
 // 0 when the mended sheet checks clean, 3 when problems remain, 1 when the
 // sheet cannot be read or the mended one cannot be written.
 int runSheetRepair(const QString& sheet, const std::optional<QString>& output);
+
+// Whether the argument names a CHD or an archive (zip, 7z, rar).
+bool namesKeptDisc(const QString& argument);
+
+// `pellidor-cue --check DISC.chd|ARCHIVE`: the disc read into a temporary
+// folder (removed on every way out, an interrupt too), then reported on as
+// --check reports on a sheet or a folder. 0, 3 or 1 as runSheetCheck.
+int runKeptDiscCheck(const QString& path);

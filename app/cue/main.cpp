@@ -4,6 +4,7 @@
 #include "app/cue/LibraryCommand.h"
 #include "app/cue/PrepareCommand.h"
 #include "app/cue/SheetCommands.h"
+#include "app/cue/VerifyCommand.h"
 #include "core/CueSheet.h"
 #include "core/DiscCheck.h"
 #include "host/PellidorVersion.h"
@@ -28,20 +29,23 @@ enum ExitCode
     ProblemsFound = 3
 };
 
-const char* const Usage = "Usage: pellidor-cue [-o FILE] FOLDER\n"
-                          "       pellidor-cue --check FOLDER\n"
-                          "       pellidor-cue --check SHEET.cue\n"
-                          "       pellidor-cue --repair SHEET.cue [-o FILE]\n"
-                          "       pellidor-cue --prepare DEST FOLDER|SHEET.cue"
-                          " [--single-bin] [--chd] [--force]\n"
-                          "       pellidor-cue --check-all LIBRARY [--jobs N]\n"
-                          "       pellidor-cue --prepare-all DEST_ROOT LIBRARY"
-                          " [--single-bin] [--chd] [--jobs N]";
+const char* const Usage =
+    "Usage: pellidor-cue [-o FILE] FOLDER\n"
+    "       pellidor-cue --check FOLDER\n"
+    "       pellidor-cue --check SHEET.cue|DISC.chd|ARCHIVE\n"
+    "       pellidor-cue --repair SHEET.cue [-o FILE]\n"
+    "       pellidor-cue --prepare DEST FOLDER|SHEET.cue|DISC.chd|ARCHIVE"
+    " [--single-bin] [--chd] [--force]\n"
+    "       pellidor-cue --check-all LIBRARY [--jobs N]\n"
+    "       pellidor-cue --prepare-all DEST_ROOT LIBRARY"
+    " [--single-bin] [--chd] [--jobs N]\n"
+    "       pellidor-cue --verify DAT SHEET.cue|DISC.chd|ARCHIVE|LIBRARY [--rename]";
 const char* const LibraryUsage =
     "Usage: pellidor-cue --check-all LIBRARY [--jobs N]\n"
     "       pellidor-cue --prepare-all DEST_ROOT LIBRARY [--single-bin] [--chd] [--jobs N]";
 const char* const PrepareUsage =
-    "Usage: pellidor-cue --prepare DEST FOLDER|SHEET.cue [--single-bin] [--chd] [--force]";
+    "Usage: pellidor-cue --prepare DEST FOLDER|SHEET.cue|DISC.chd|ARCHIVE [--single-bin] [--chd] "
+    "[--force]";
 
 QString helpText()
 {
@@ -81,9 +85,15 @@ DEST: everything in DEST is removed once the new one is complete (a DEST with
 another file system mounted inside is refused).
 
 With --prepare DEST SHEET.cue it prepares the disc a cue sheet describes,
-whoever wrote it: data tracks copied as they are, audio (raw or encoded, told
-by its content) as CD-audio WAV, and a sheet of the same name with the same
-table of contents in the one plain form every program reads.
+whoever wrote it: data tracks copied as they are, raw audio copied as it is
+and encoded audio (told by its content) as raw CD audio in a .bin, and a sheet
+of the same name with the same table of contents in the one plain form every
+program reads.
+
+A CHD (read through chdman) or a zip, 7z or rar archive holding one disc is
+taken as a sheet is, by --check, --prepare, --verify and the library forms.
+--prepare DEST GAME.chd writes the dump's own shape: a BIN a track named
+"GAME (Track N).bin" and GAME.cue (with --single-bin, one BIN).
 
 With --check-all it checks every disc under LIBRARY (each folder of an image
 and its audio, each cue sheet; subfolders too, symbolic links not followed)
@@ -94,6 +104,13 @@ done earlier and left as it is, so a stopped run goes on when started again.
 A game on several discs, named with (Disc 1), (Disc 2)..., gets a .m3u playlist. The
 run's log is DEST_ROOT/pellidor-library.log.
 
+With --verify it tells good dumps from bad ones against a DAT: each disc of
+the sheet or library is matched by its tracks' size, CRC32, MD5 and SHA-1,
+whatever its files are called, and gets one line: Verified (with the game),
+Bad (each track that differs, beside the closest game's) or Unknown. With
+--rename a verified disc's files and sheet get the DAT's names, unless one of
+those names is taken.
+
 Options:
   -o FILE     also save the sheet as FILE (a .cue file, ending with an empty line);
               FILE must be a regular file or not exist yet, and none the sheet lists
@@ -101,6 +118,7 @@ Options:
   --repair    write SHEET.cue mended (with -o: save it as FILE)
   --prepare DEST   write the converted disc into the new folder DEST
   --single-bin     with --prepare: one .bin for all tracks and its sheet
+                   (data as MODE1/2352)
   --chd            with --prepare: also a CHD made and verified by chdman
   --force          with --prepare: replace an existing DEST once the new one is
                    complete, removing everything in it
@@ -108,6 +126,8 @@ Options:
   --prepare-all    prepare every disc under LIBRARY into DEST_ROOT
   --jobs N         with --check-all or --prepare-all: discs worked on at once
                    (default: one a processor core)
+  --verify DAT     check the discs of SHEET.cue or LIBRARY against DAT
+  --rename         with --verify: give verified discs the DAT's file names
   --help      show this text
   --version   show the version
 
@@ -116,7 +136,8 @@ is not wrong), 1 when no sheet can be made, read or written (with
 --prepare: when DEST could not be made), 2 for wrong usage, 3 when --check
 found errors or warnings (with --prepare: DEST was made, and its check found
 them; with --check-all: some disc has problems or cannot be read; with
---prepare-all: some disc failed, or with 1 nothing could be done).
+--prepare-all: some disc failed, or with 1 nothing could be done; with --verify: some disc is not verified, or
+with 1 the DAT or the target cannot be read).
 )");
 }
 
@@ -237,9 +258,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption checkAllOption(QStringLiteral("check-all"));
     const QCommandLineOption prepareAllOption(QStringLiteral("prepare-all"));
     const QCommandLineOption jobsOption(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
+    const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    const QCommandLineOption renameOption(QStringLiteral("rename"));
     parser.addOptions({outputOption, checkOption, repairOption, prepareOption, singleBinOption,
                        chdOption, forceOption, helpOption, versionOption, checkAllOption,
-                       prepareAllOption, jobsOption});
+                       prepareAllOption, jobsOption, verifyOption, renameOption});
 
     const std::optional<QString> unreadable = readArguments(parser, args);
     const bool preparing =
@@ -257,6 +280,14 @@ int main(int argc, char* argv[])
                              : parser.isSet(checkAllOption) || parser.isSet(prepareAllOption);
     if (unreadable)
         return wrongUsage(*unreadable, preparing, library);
+    if (parser.isSet(verifyOption) || parser.isSet(renameOption)) {
+        const QStringList given = parser.positionalArguments();
+        if (!parser.isSet(verifyOption) || given.size() != 2 || preparing || library ||
+            parser.isSet(checkOption) || parser.isSet(repairOption) || parser.isSet(outputOption))
+            return wrongUsage(QStringLiteral("--verify needs a DAT and one sheet or folder"),
+                              false);
+        return runVerifyCommand(given[0], given[1], parser.isSet(renameOption));
+    }
     if (library) {
         QList<QCommandLineOption> others{outputOption, checkOption, repairOption, prepareOption,
                                          forceOption};
@@ -317,6 +348,8 @@ int main(int argc, char* argv[])
         return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"), false);
     if (check && namesSheet(folder))
         return runSheetCheck(folder);
+    if (check && namesKeptDisc(folder))
+        return runKeptDiscCheck(folder);
 
     ConsoleHost host;
     const QString current = QDir::toNativeSeparators(QDir(folder).absolutePath());

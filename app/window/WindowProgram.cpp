@@ -1,6 +1,7 @@
 #include "app/window/WindowProgram.h"
 
 #include "app/CommandLine.h"
+#include "core/DiscSource.h"
 #include "host/Display.h"
 #include "host/Host.h"
 #include "host/PellidorVersion.h"
@@ -23,7 +24,8 @@ namespace {
 
 const char Usage[] = "Usage: pellidor [FOLDER]\n"
                      "Opens the Pellidor window on FOLDER, or on the current folder.\n"
-                     "A cue sheet (SHEET.cue) given instead opens in the window.\n"
+                     "A cue sheet (SHEET.cue), a CHD or an archive (zip, 7z, rar)\n"
+                     "given instead opens in the window.\n"
                      "\n"
                      "  --help     show this text and exit\n"
                      "  --version  show the program's version and exit\n";
@@ -182,8 +184,9 @@ int runWindow(int& argc, char** argv, Host& host)
 
     enterStartFolder(host, line.folder);
     Form1 window(host);
-    // A sheet named opens in the window; any other file stands for its folder.
-    if (const QFileInfo named(line.folder); named.isFile() && isSheetPath(line.folder))
+    // A sheet, a CHD or an archive named opens in the window; any other file
+    // stands for its folder.
+    if (const QFileInfo named(line.folder); named.isFile() && namesDiscFile(line.folder))
         window.openSheet(named.absoluteFilePath());
     new EndWithWindow(window);
     window.show();

@@ -208,7 +208,7 @@ Result<void> StagedFolder::check(bool replace) const
     }
     if (exists) {
         if (!replace)
-            return Failure{QStringLiteral("%1 already exists").arg(m_destination)};
+            return Failure{QStringLiteral("%1 already exists").arg(m_destination), Failure::Exists};
         if (!info.isDir() || isLink(info))
             return Failure{QStringLiteral("%1 exists and is not a folder").arg(m_destination)};
         // Replacing removes the old folder; what another file system holds is
@@ -288,7 +288,7 @@ Result<void> StagedFolder::commit(bool replace)
             continue;
         }
         if (!replace)
-            return Failure{QStringLiteral("%1 already exists").arg(m_destination)};
+            return Failure{QStringLiteral("%1 already exists").arg(m_destination), Failure::Exists};
         // Things may have changed while the new folder was written: a mount
         // inside, a link in its place.
         if (const Result<void> allowed = check(true); !allowed)

@@ -36,10 +36,12 @@ int main(int argc, char* argv[])
 
     ConsoleHost host;
     ConversionRunner runner(host);
-    std::optional<ConversionNotice> refusal =
+    std::optional<Notice> refusal =
         runner.plan({input, folderOf(input), output, folderOf(output), {}, false});
-    if (!refusal)
-        refusal = runner.start();
+    if (!refusal) {
+        runner.start();
+        refusal = runner.refusal();
+    }
     if (refusal) {
         host.ShowNotice(refusal->text, refusal->style, refusal->title);
         return 2;

@@ -22,8 +22,8 @@ TEST(PrepareSheetCli, PreparesTheDiscASheetDescribes)
     EXPECT_TRUE(files.err.startsWith("[1/3] Game (Track 01).bin\n")) << files.err.toStdString();
     EXPECT_TRUE(files.err.contains("Prepared " + cd.toLocal8Bit() + "/Game.cue\n"))
         << files.err.toStdString();
-    EXPECT_EQ(entries(cd), (QStringList{"Game (Track 01).bin", "Game (Track 02).wav",
-                                        "Game (Track 03).wav", "Game.cue"}));
+    EXPECT_EQ(entries(cd), (QStringList{"Game (Track 01).bin", "Game (Track 02).bin",
+                                        "Game (Track 03).bin", "Game.cue"}));
 
     const CueRun again = runCue({"--prepare", cd, "--single-bin", sheet});
     EXPECT_EQ(again.exitCode, 1);
@@ -88,11 +88,11 @@ TEST(PrepareSheetCli, ProblemsOfTheDiscMadeExitWithThree)
                                                        "    INDEX 01 00:00:00\r\n");
     const CueRun run = runCue({"--prepare", folder.path("cd"), sheet});
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Problems, worst first:\nError        line 5: short.wav lasts "
+    EXPECT_TRUE(run.err.contains("Problems, worst first:\nError        line 5: short.bin lasts "
                                  "00:01:25 (100 sectors); a CD track must last at least 4 "
                                  "seconds"))
         << run.err.toStdString();
-    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "Game.cue", "short.wav"}));
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "Game.cue", "short.bin"}));
 }
 
 // The CHD made beside the sheet is the disc of the original sheet.

@@ -1,4 +1,4 @@
-#include "core/Job.h"
+#include "jobs/Job.h"
 
 #include "core/CheckJob.h"
 #include "core/PrepareJob.h"
@@ -110,6 +110,62 @@ TEST(WorkJob, DestroyedWhileRunningCancelsAndWaits)
         QThread::msleep(1);
     job.reset();
     EXPECT_TRUE(stopped);
+}
+
+// The work asks mid-run; the handler answers on the job's thread, and the
+// work goes on with the answer. Without a handler, or once stopped, it is no.
+TEST(WorkJob, AsksItsHandlerMidRunOnTheJobsThread)
+{
+    struct Handler : JobHandler
+    {
+        bool confirm(const QString& question) override
+        {
+            asked.append(question);
+            onOwnThread = onOwnThread && QThread::currentThread() == qApp->thread();
+            return asked.size() == 1;
+        }
+        QStringList asked;
+        bool onOwnThread = true;
+    } handler;
+    WorkJob<QList<bool>> job([](const JobControl& control) {
+        return QList<bool>{control.confirm(QStringLiteral("first?")),
+                           control.confirm(QStringLiteral("second?"))};
+    });
+    job.setHandler(&handler);
+    job.start();
+    ASSERT_TRUE(waitForEnd(job));
+    EXPECT_EQ(job.result(), (QList<bool>{true, false}));
+    EXPECT_EQ(handler.asked, (QStringList{"first?", "second?"}));
+    EXPECT_TRUE(handler.onOwnThread);
+
+    WorkJob<bool> alone([](const JobControl& control) { return control.confirm("anyone?"); });
+    alone.start();
+    ASSERT_TRUE(waitForEnd(alone));
+    EXPECT_FALSE(alone.result());
+}
+
+// A job destroyed while its work waits for an answer does not wait forever:
+// the work is told no and stops.
+TEST(WorkJob, DestroyedWhileAskingEndsTheWait)
+{
+    struct Never : JobHandler
+    {
+        bool confirm(const QString&) override { return true; }
+    } handler;
+    std::atomic<bool> asking{false};
+    std::atomic<int> answer{-1};
+    auto job = std::make_unique<WorkJob<int>>([&](const JobControl& control) {
+        asking = true;
+        answer = control.confirm(QStringLiteral("go on?")) ? 1 : 0;
+        return 0;
+    });
+    job->setHandler(&handler);
+    job->start();
+    while (!asking)
+        QThread::msleep(1);
+    // The event loop never runs here, so the question is never put.
+    job.reset();
+    EXPECT_EQ(answer, 0);
 }
 
 const TestAudio FourSeconds{TestAudio::WavPcm16, 44100, 2, 4 * 44100};

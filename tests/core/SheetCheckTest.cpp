@@ -150,7 +150,10 @@ const Fault Faults[] = {
      "Track02.wav holds WAV audio, yet the sheet lists it as BINARY"},
     {"mp3_as_binary", writeIsoWaveSet,
      [](QByteArray sheet, TempFolder& folder) {
-         folder.write("Track02.mp3", QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(4000, '\x55'));
+         // A run of 128 kbit/s frames (417 bytes each): one header alone is
+         // what raw sound opening on a sample of -1 looks like.
+         folder.write("Track02.mp3",
+                      (QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\x55')).repeated(10));
          return replaced(sheet, "\"Track02.wav\" WAVE", "\"Track02.mp3\" BINARY");
      },
      5, "Track02.mp3 holds MP3 audio, yet the sheet lists it as BINARY"},
@@ -448,6 +451,78 @@ TEST_P(SheetRepairRepeats, KeepOneAndCheckClean)
 }
 
 INSTANTIATE_TEST_SUITE_P(Repeats, SheetRepairRepeats, ::testing::ValuesIn(Repeats), CaseName());
+
+struct Unlisted
+{
+    const char* name;
+    // Changes the per-track set's folder (and may its sheet).
+    std::function<QByteArray(QByteArray, TempFolder&)> change;
+    const char* mend; // on line 4; empty where no mend is certain
+};
+
+QByteArray renamed(TempFolder& folder, const char* from, const char* to, QByteArray sheet)
+{
+    EXPECT_TRUE(QFile::rename(folder.path(from), folder.path(to)));
+    return sheet;
+}
+
+const Unlisted Unlisteds[] = {
+    {"img_for_bin",
+     [](QByteArray sheet, TempFolder& folder) {
+         return renamed(folder, "Game (Track 2).bin", "Game (Track 2).img", sheet);
+     },
+     "Game (Track 2).bin is not there; it names Game (Track 2).img, the one file of its kind"},
+    {"raw_for_bin",
+     [](QByteArray sheet, TempFolder& folder) {
+         return renamed(folder, "Game (Track 2).bin", "Track02.RAW", sheet);
+     },
+     "Game (Track 2).bin is not there; it names Track02.RAW, the one file of its kind"},
+    {"bin_for_img", edit("\"Game (Track 2).bin\"", "\"Game (Track 2).img\""),
+     "Game (Track 2).img is not there; it names Game (Track 2).bin, the one file of its kind"},
+    {"two_of_the_kind",
+     [](QByteArray sheet, TempFolder& folder) {
+         EXPECT_TRUE(QFile::copy(folder.path("Game (Track 2).bin"), folder.path("copy.raw")));
+         return renamed(folder, "Game (Track 2).bin", "Game (Track 2).img", sheet);
+     },
+     ""},
+    {"iso_is_another_kind",
+     [](QByteArray sheet, TempFolder& folder) {
+         return renamed(folder, "Game (Track 2).bin", "Game (Track 2).iso", sheet);
+     },
+     ""},
+};
+
+class SheetRepairUnlisted : public ::testing::TestWithParam<Unlisted>
+{
+};
+
+// A missing file is mended to the one unlisted file of its kind that fits:
+// raw sectors are named .bin, .img or .raw by whichever program saved them.
+TEST_P(SheetRepairUnlisted, NamesTheOneFileOfItsKind)
+{
+    const Unlisted& row = GetParam();
+    TempFolder folder;
+    const SheetSet set = writePerTrackSet(folder);
+    folder.write(set.sheetName, row.change(set.sheet, folder));
+    TestHost host;
+    const Result<SheetRepair> repair = repairSheet(folder.path(set.sheetName), host);
+    ASSERT_TRUE(repair) << repair.reason().toStdString();
+    QStringList line4;
+    for (const SheetMend& mend : repair->mends) {
+        if (mend.line == 4)
+            line4.append(mend.text);
+    }
+    if (!*row.mend) {
+        EXPECT_TRUE(line4.isEmpty()) << line4.join('\n').toStdString();
+        EXPECT_FALSE(repair->after.nothingWrong());
+        return;
+    }
+    ASSERT_EQ(line4.size(), 1);
+    EXPECT_TRUE(line4.constFirst().startsWith(row.mend)) << line4.constFirst().toStdString();
+    EXPECT_TRUE(repair->after.nothingWrong()) << problemsText(repair->after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SheetRepairUnlisted, ::testing::ValuesIn(Unlisteds), CaseName());
 
 TEST(SheetCheck, AMissingSheetIsNoReport)
 {

@@ -1,5 +1,6 @@
 #include "core/DiscPreparation.h"
 #include "core/SheetReader.h"
+#include "iso2raw/src/cd_sector.hpp"
 #include "tests/support/CaseName.h"
 #include "tests/support/CdAudioFixtures.h"
 #include "tests/support/FolderEntries.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +53,58 @@ QStringList tableOf(const DiscSheet& sheet)
     return table;
 }
 
+// `iso`'s 2,048-byte sectors as raw MODE1 sectors from disc sector `lba` on,
+// made by the converter's encoder, as a drive reads them.
+QByteArray rawOfIso(const QByteArray& iso, qint64 lba)
+{
+    QByteArray raw(iso.size() / 2048 * 2352, '\0');
+    for (qsizetype i = 0; i < iso.size() / 2048; ++i)
+        iso2raw::encodeSector(static_cast<std::uint32_t>(lba + i),
+                              reinterpret_cast<const std::uint8_t*>(iso.constData()) + i * 2048,
+                              iso2raw::SectorMode::Mode1,
+                              reinterpret_cast<std::uint8_t*>(raw.data()) + i * 2352);
+    return raw;
+}
+
+// The disc a single .bin of `set` holds: its MODE1/2048 data made raw. The
+// sets hold such data only as the first track, from disc sector 0.
+DiscSet withRawData(DiscSet set)
+{
+    for (const SheetFile& file : readSheet(set.sheet).sheet.files) {
+        if (file.tracks.constFirst().mode != QLatin1String("MODE1/2048"))
+            continue;
+        EXPECT_EQ(file.tracks.constFirst().number, 1) << set.name;
+        set.files[file.name] = rawOfIso(set.files.value(file.name), 0);
+    }
+    set.sheet.replace("MODE1/2048", "MODE1/2352");
+    return set;
+}
+
+// The sync and address a raw sector at disc sector `lba` opens with, and its mode byte.
+QByteArray sectorHeader(qint64 lba, char mode)
+{
+    const auto bcd = [](qint64 n) { return static_cast<char>((n / 10) << 4 | n % 10); };
+    const qint64 frame = lba + 150;
+    return QByteArray(1, '\0') + QByteArray(10, '\xFF') + QByteArray(1, '\0') + bcd(frame / 4500) +
+           bcd(frame / 75 % 60) + bcd(frame % 75) + mode;
+}
+
+// The tracks cdrdao finds in the sheet (run in its folder): their modes,
+// pregaps, starts and ends; raw data taken as the mode it is.
+QStringList cdrdaoToc(const QString& sheet)
+{
+    const QFileInfo info(sheet);
+    const QByteArray shown = runTool("cdrdao", {"show-toc", info.fileName()}, info.absolutePath());
+    QStringList lines;
+    for (const QByteArray& line : shown.split('\n')) {
+        const QString text = QString::fromLocal8Bit(line).simplified().remove("_RAW");
+        if (text.startsWith("TRACK") || text.startsWith("PREGAP") || text.startsWith("START") ||
+            text.startsWith("END"))
+            lines.append(text);
+    }
+    return lines;
+}
+
 struct Form
 {
     const char* name;
@@ -73,6 +127,8 @@ class SheetPreparation : public ::testing::TestWithParam<std::tuple<DiscSet, For
 TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
 {
     const auto& [set, form] = GetParam();
+    // A single .bin holds MODE1/2048 data as raw sectors.
+    const DiscSet judged = form.options.singleBin ? withRawData(set) : set;
     TempFolder folder;
     const QString sheet = writeDiscSet(folder, "src", set);
     const auto before = folder.contents();
@@ -88,7 +144,7 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
     // The writer's one form: no line some program skips.
     const QByteArray written = readWhole(result.sheetPath);
     EXPECT_TRUE(readSheet(written).findings.isEmpty()) << written.toStdString();
-    EXPECT_EQ(tableOf(readBack(result.sheetPath)), tableOf(readSheet(set.sheet).sheet));
+    EXPECT_EQ(tableOf(readBack(result.sheetPath)), tableOf(readSheet(judged.sheet).sheet));
 
     // cdrdao refuses some discs as they are (MODE1 beside MODE2); any it
     // reads, it reads prepared too. In one file it takes an INDEX 02 from the
@@ -105,7 +161,8 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
     }
 
     QString why;
-    const QString original = chdmanSha1(sheet, &why);
+    const QString original = chdmanSha1(
+        judged.sheet == set.sheet ? sheet : writeDiscSet(folder, "judged", judged), &why);
     if (original.isEmpty())
         missing.append(why);
     else
@@ -122,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Sets, SheetPreparation,
                                     std::get<1>(row.param).name;
                          });
 
-// Files holding data are copied as they are, under their own names, audio
-// tracks with them; audio in BINARY or MOTOROLA files becomes a WAV of the
-// same samples, little-endian.
+// Files of raw sectors are copied as they are, under their own names, audio
+// ones too; audio in MOTOROLA files is turned little-endian, in a BINARY file
+// of the same name.
 TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
 {
     TempFolder folder;
@@ -134,19 +191,19 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
         prepareSheet(writeDiscSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome,
         PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("a-cd")),
-              (QStringList{"Game (Track 01).bin", "Game (Track 02).wav", "Game (Track 03).wav",
+              (QStringList{"Game (Track 01).bin", "Game (Track 02).bin", "Game (Track 03).bin",
                            "Game.cue"}));
-    EXPECT_EQ(readWhole(folder.path("a-cd/Game (Track 01).bin")),
-              tracks.files.value("Game (Track 01).bin"));
-    EXPECT_EQ(readWhole(folder.path("a-cd/Game (Track 02).wav")),
-              cdWav(tracks.files.value("Game (Track 02).bin")));
+    for (const QString& name : tracks.files.keys())
+        EXPECT_EQ(readWhole(folder.path("a-cd/" + name)), tracks.files.value(name))
+            << name.toStdString();
 
     const DiscSet motorola = motorolaAudio();
     ASSERT_EQ(
         prepareSheet(writeDiscSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome,
         PrepareResult::Done);
-    EXPECT_EQ(readWhole(folder.path("b-cd/audio.wav")),
-              cdWav(swappedSamples(motorola.files.value("audio.bin"))));
+    EXPECT_EQ(readWhole(folder.path("b-cd/audio.bin")),
+              swappedSamples(motorola.files.value("audio.bin")));
+    EXPECT_TRUE(readWhole(folder.path("b-cd/cd.cue")).contains("FILE \"audio.bin\" BINARY\r\n"));
 
     const DiscSet mixed = singleBinTwoDataTracks();
     ASSERT_EQ(prepareSheet(writeDiscSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome,
@@ -172,7 +229,7 @@ TEST(SheetPreparationFiles, FilesInASubfolderComeBeside)
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
     ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "game.cue", "song.wav"}));
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "game.cue", "song.bin"}));
     EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
 }
 
@@ -202,16 +259,239 @@ TEST(SheetPreparationFiles, Mp3DeclaredBinaryBecomesCdAudio)
         EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
         if (form.options.singleBin)
             continue;
-        EXPECT_EQ(entries(destination), (QStringList{"game.cue", "game.iso", "song.wav"}));
-        const CdWav wav = readCdWav(destination + "/song.wav");
-        EXPECT_TRUE(wav.plainHeader);
-        EXPECT_EQ(wav.dataBytes % 2352, 0);
+        EXPECT_EQ(entries(destination), (QStringList{"game.cue", "game.iso", "song.bin"}));
+        const QByteArray pcm = readWhole(destination + "/song.bin");
+        EXPECT_EQ(pcm.size() % 2352, 0);
+        std::vector<qint16> left;
+        std::vector<qint16> right;
+        splitPcm(pcm, left, right);
         // Five seconds of sound, the tone from the first on.
-        EXPECT_NEAR(static_cast<double>(wav.left.size()), 5 * 44100, 588);
-        EXPECT_NEAR(static_cast<double>(onset(wav.left)), 44100, 8);
-        EXPECT_NEAR(zeroCrossings(wav.right, 2 * 44100, 4 * 44100), 4000, 2);
+        EXPECT_NEAR(static_cast<double>(left.size()), 5 * 44100, 588);
+        EXPECT_NEAR(static_cast<double>(onset(left)), 44100, 8);
+        EXPECT_NEAR(zeroCrossings(right, 2 * 44100, 4 * 44100), 4000, 2);
     }
 }
+
+struct Decoded
+{
+    const char* name;
+    const char* file; // made by sox from a CD-audio WAV
+    const char* type;
+};
+
+class SheetPreparationDecoded : public ::testing::TestWithParam<Decoded>
+{
+};
+
+// Audio that must be decoded becomes one raw .bin of CD audio, however many
+// tracks it holds: chdman fails on a WAV of several tracks, never on a .bin.
+TEST_P(SheetPreparationDecoded, BecomesOneRawBin)
+{
+    if (QStandardPaths::findExecutable("sox").isEmpty())
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+    const Decoded& row = GetParam();
+    TempFolder folder;
+    // 16-bit 44.1 kHz stereo throughout, so sox writes each format the same samples.
+    writeSine(folder.path("tone.wav"), 44100, 2, 16, 10, 1);
+    const CdWav tone = readCdWav(folder.path("tone.wav"));
+    ASSERT_TRUE(tone.plainHeader);
+    const QByteArray pcm = readWhole(folder.path("tone.wav")).mid(44);
+    const QByteArray padded = pcm + QByteArray((2352 - pcm.size() % 2352) % 2352, '\0');
+    const QString name = QString::fromUtf8(row.file);
+    folder.makeFolder("src");
+    runTool("sox", {folder.path("tone.wav"), folder.path("src/" + name)});
+    const QByteArray tracks = "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                              "  TRACK 02 AUDIO\r\n    INDEX 00 00:05:00\r\n"
+                              "    INDEX 01 00:06:00\r\n";
+    const QString sheet = folder.write("src/game.cue", "FILE \"" + name.toUtf8() + "\" " +
+                                                           row.type + "\r\n" + tracks);
+
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"game.cue", "song.bin"}));
+    EXPECT_TRUE(readWhole(folder.path("cd/song.bin")) == padded);
+    EXPECT_EQ(readWhole(result.sheetPath), "FILE \"song.bin\" BINARY\r\n" + tracks);
+
+    // chdman reads it as the disc of the same samples a sheet of raw audio lists.
+    folder.write("raw/song.bin", padded);
+    const QString raw = folder.write("raw/game.cue", "FILE \"song.bin\" BINARY\r\n" + tracks);
+    QString why;
+    const QString expected = chdmanSha1(raw, &why);
+    if (expected.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    EXPECT_EQ(chdmanSha1(result.sheetPath, &why), expected) << why.toStdString();
+}
+
+const Decoded DecodedFiles[] = {
+    {"Wav", "song.wav", "WAVE"},
+    {"Flac", "song.flac", "FLAC"},
+    {"Aiff", "song.aiff", "AIFF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetPreparationDecoded, ::testing::ValuesIn(DecodedFiles),
+                         CaseName());
+
+// A name made for decoded audio never pushes aside a file copied under its own.
+TEST(SheetPreparationFiles, MadeNamesGiveWayToKeptOnes)
+{
+    TempFolder folder;
+    const QByteArray data = noiseDataSectors(300, 1);
+    const QByteArray sound = noiseAudioSectors(300, 2);
+    folder.write("src/game.wav", cdWav(sound));
+    folder.write("src/game.bin", data);
+    const QString sheet = folder.write("src/game.cue", "FILE \"game.wav\" WAVE\r\n"
+                                                       "  TRACK 01 AUDIO\r\n"
+                                                       "    INDEX 01 00:00:00\r\n"
+                                                       "FILE \"game.bin\" BINARY\r\n"
+                                                       "  TRACK 02 MODE1/2352\r\n"
+                                                       "    INDEX 01 00:00:00\r\n");
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(entries(folder.path("cd")),
+              (QStringList{"game (Track 01).bin", "game.bin", "game.cue"}));
+    EXPECT_TRUE(readWhole(folder.path("cd/game.bin")) == data);
+    EXPECT_TRUE(readWhole(folder.path("cd/game (Track 01).bin")) == sound);
+}
+
+struct IsoLayout
+{
+    const char* name;
+    QByteArray sheet; // of game.iso (3,000 sectors) and song.bin (60 s of audio)
+    qint64 dataAt;    // in the single .bin
+    qint64 dataLba;   // on the disc
+    qint64 audioAt;
+};
+
+class SheetPreparationIso : public ::testing::TestWithParam<IsoLayout>
+{
+};
+
+// One .bin is read by one sector size: the ISO's data goes in as raw MODE1
+// sectors, addressed where the disc has them, and cdrdao reads the disc the
+// original sheet describes.
+TEST_P(SheetPreparationIso, BecomesRawSectorsInTheSingleBin)
+{
+    const IsoLayout& layout = GetParam();
+    TempFolder folder;
+    const QByteArray iso = noiseIsoSectors(3000, 1);
+    const QByteArray sound = noiseAudioSectors(4500, 2);
+    folder.write("src/game.iso", iso);
+    folder.write("src/song.bin", sound);
+    const QString sheet = folder.write("src/game.cue", layout.sheet);
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), singleBin(), host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    EXPECT_EQ(entries(folder.path("cd")), (QStringList{"game.bin", "game.cue"}));
+    const QByteArray written = readWhole(result.sheetPath);
+    EXPECT_TRUE(written.contains(" MODE1/2352\r\n")) << written.toStdString();
+    EXPECT_FALSE(written.contains("2048")) << written.toStdString();
+
+    const QByteArray bin = readWhole(folder.path("cd/game.bin"));
+    ASSERT_EQ(bin.size(), (3000 + 4500) * 2352);
+    qint64 wrong = -1;
+    for (qint64 i = 0; i < 3000 && wrong < 0; ++i) {
+        const QByteArray sector = bin.mid((layout.dataAt + i) * 2352, 2352);
+        if (sector.left(16) != sectorHeader(layout.dataLba + i, 1) ||
+            sector.mid(16, 2048) != iso.mid(i * 2048, 2048))
+            wrong = i;
+    }
+    EXPECT_EQ(wrong, -1) << "the first data sector that is not the ISO's";
+    EXPECT_TRUE(bin.mid(layout.audioAt * 2352, sound.size()) == sound);
+
+    if (QStandardPaths::findExecutable("cdrdao").isEmpty())
+        GTEST_SKIP() << "cdrdao is not installed (scripts/install-deps.sh)";
+    const QStringList toc = cdrdaoToc(sheet);
+    EXPECT_EQ(toc.filter(QRegularExpression("^TRACK")).size(), 2) << toc.join('\n').toStdString();
+    EXPECT_EQ(cdrdaoToc(result.sheetPath), toc);
+}
+
+const IsoLayout IsoLayouts[] = {
+    {"IsoFirst",
+     "FILE \"game.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n"
+     "FILE \"song.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n"
+     "    INDEX 01 00:00:00\r\n",
+     0, 0, 3000},
+    // The PREGAP before the data is on the disc, not in the .bin.
+    {"IsoAfterAudio",
+     "FILE \"song.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+     "FILE \"game.iso\" BINARY\r\n  TRACK 02 MODE1/2048\r\n    PREGAP 00:02:00\r\n"
+     "    INDEX 01 00:00:00\r\n",
+     4500, 4500 + 150, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SheetPreparationIso, ::testing::ValuesIn(IsoLayouts), CaseName());
+
+struct SectorSizes
+{
+    const char* name;
+    QByteArray sheet;    // of data.bin (300 sectors of its size) and maybe song.bin
+    int dataBytes;       // a sector of data.bin
+    const char* mode;    // of track 01 in the single .bin; empty when refused
+    const char* failure; // the start of the refusal
+};
+
+class SheetPreparationSizes : public ::testing::TestWithParam<SectorSizes>
+{
+};
+
+// Data of another size beside 2,352-byte sectors is given its sync and header
+// where that is certain, kept where the .bin holds no other size, and refused
+// before anything is written where it can be neither.
+TEST_P(SheetPreparationSizes, ShareOneSizeInTheSingleBin)
+{
+    const SectorSizes& row = GetParam();
+    TempFolder folder;
+    QByteArray data;
+    for (int i = 0; i < 300; ++i)
+        data += noiseIsoSectors(2, 10 + i).left(row.dataBytes);
+    folder.write("src/data.bin", data);
+    folder.write("src/song.bin", noiseAudioSectors(300, 3));
+    const QString sheet = folder.write("src/disc.cue", row.sheet);
+    TestHost host;
+    const PrepareResult result = prepareSheet(sheet, folder.path("cd"), singleBin(), host);
+    if (*row.failure) {
+        EXPECT_EQ(result.outcome, PrepareResult::Failed);
+        EXPECT_TRUE(result.failure.startsWith(row.failure)) << result.failure.toStdString();
+        EXPECT_EQ(entries(folder.path()), QStringList{"src"});
+        return;
+    }
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(readBack(result.sheetPath).files.constFirst().tracks.constFirst().mode, row.mode);
+    const QByteArray bin = readWhole(folder.path("cd/disc.bin"));
+    if (QByteArray(row.mode).endsWith("2352")) {
+        QByteArray expected;
+        for (int i = 0; i < 300; ++i)
+            expected += sectorHeader(i, 2) + data.mid(i * row.dataBytes, row.dataBytes);
+        EXPECT_TRUE(bin.left(expected.size()) == expected);
+    } else {
+        EXPECT_TRUE(bin == data);
+    }
+}
+
+QByteArray dataTrack(const char* mode)
+{
+    return "FILE \"data.bin\" BINARY\r\n  TRACK 01 " + QByteArray(mode) +
+           "\r\n    INDEX 01 00:00:00\r\n";
+}
+
+const QByteArray AudioTrack = "FILE \"song.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n"
+                              "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n";
+
+const SectorSizes Sizes[] = {
+    {"Mode2BesideAudio", dataTrack("MODE2/2336") + AudioTrack, 2336, "MODE2/2352", ""},
+    {"CdiBesideAudio", dataTrack("CDI/2336") + AudioTrack, 2336, "CDI/2352", ""},
+    {"Mode2Alone", dataTrack("MODE2/2336"), 2336, "MODE2/2336", ""},
+    {"CdgBesideAudio", dataTrack("CDG") + AudioTrack, 2448, "",
+     "line 2: track 01 (CDG) has 2448-byte sectors, which cannot be made 2352-byte ones"},
+    {"Form2BesideAudio", dataTrack("MODE2/2324") + AudioTrack, 2324, "",
+     "line 2: track 01 (MODE2/2324) has 2324-byte sectors"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SheetPreparationSizes, ::testing::ValuesIn(Sizes), CaseName());
 
 struct Refusal
 {

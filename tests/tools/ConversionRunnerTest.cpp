@@ -84,9 +84,10 @@ protected:
     std::unique_ptr<ConversionRunner> started(const QString& in, const QString& out)
     {
         auto runner = std::make_unique<ConversionRunner>(host, journalPath);
-        const std::optional<ConversionNotice> refusal = runner->plan(request(in, out));
+        const std::optional<Notice> refusal = runner->plan(request(in, out));
         EXPECT_FALSE(refusal) << refusal->text.toStdString();
-        const std::optional<ConversionNotice> failure = runner->start();
+        runner->start();
+        const std::optional<Notice> failure = runner->refusal();
         EXPECT_FALSE(failure) << failure->text.toStdString();
         return runner;
     }
@@ -207,7 +208,8 @@ TEST_F(ConversionRun, CancelEndsTheBatchAndGivesTheNameBack)
     int finished = 0;
     QObject::connect(&runner, &ConversionRunner::finished, [&] { ++finished; });
     ASSERT_FALSE(runner.plan(request(input, output)));
-    ASSERT_FALSE(runner.start());
+    runner.start();
+    ASSERT_FALSE(runner.refusal());
     ASSERT_TRUE(runner.isRunning());
     EXPECT_EQ(doing, QStringList{"Converting " + input});
 
@@ -235,7 +237,7 @@ TEST_F(ConversionRun, OneConversionAtATimePerProgramFolder)
     const QString other = folder.write("Other/second.iso", "second image");
     const QMap<QString, QByteArray> before = folder.contents();
     ConversionRunner second(host, journalPath);
-    const std::optional<ConversionNotice> refusal =
+    const std::optional<Notice> refusal =
         second.plan(request(other, folder.path("Other/second.raw")));
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->title, QStringLiteral("Conversion Running"));
@@ -255,7 +257,7 @@ TEST_F(ConversionRun, LeftoverTemporaryOutputIsRefused)
     folder.write("Out Put/PLDTMPFN.RAW", "left by an interrupted run");
     const QMap<QString, QByteArray> before = folder.contents();
     ConversionRunner runner(host, journalPath);
-    const std::optional<ConversionNotice> refusal = runner.plan(request(input, output));
+    const std::optional<Notice> refusal = runner.plan(request(input, output));
 
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->title, QStringLiteral("Temporary File Exists"));
@@ -272,7 +274,8 @@ TEST_F(ConversionRun, UnwritableJournalRenamesNothing)
     const QMap<QString, QByteArray> before = folder.contents();
     ConversionRunner runner(host, journalPath);
     ASSERT_FALSE(runner.plan(request(input, output)));
-    const std::optional<ConversionNotice> failure = runner.start();
+    runner.start();
+    const std::optional<Notice> failure = runner.refusal();
 
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->title, QStringLiteral("Conversion Not Started"));

@@ -184,7 +184,8 @@ TEST_P(SheetOpen, ShowsTheTextWithTheNameInTheTitle)
 
     ASSERT_EQ(host.fileDialogRequests.size(), 1);
     EXPECT_EQ(host.fileDialogRequests[0].kind, FileDialogRequest::Open);
-    EXPECT_EQ(host.fileDialogRequests[0].Filter, QStringLiteral("Cue Sheets (*.cue)|*.cue"));
+    EXPECT_TRUE(
+        host.fileDialogRequests[0].Filter.endsWith(QStringLiteral("|Cue Sheets (*.cue)|*.cue")));
     EXPECT_EQ(host.fileDialogRequests[0].InitDir, folder.path("elsewhere"));
     EXPECT_TRUE(host.notices.isEmpty());
     EXPECT_EQ(shown(), GetParam().shown);

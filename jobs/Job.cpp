@@ -1,7 +1,9 @@
-#include "core/Job.h"
+#include "jobs/Job.h"
 
 #include <QMetaObject>
 #include <QThread>
+#include <QWaitCondition>
+#include <memory>
 
 void JobControl::progress(double fraction, const QString& doing) const
 {
@@ -14,6 +16,36 @@ void JobControl::progress(double fraction, const QString& doing) const
     ThreadJob* job = &m_job;
     QMetaObject::invokeMethod(
         job, [job] { job->deliverProgress(); }, Qt::QueuedConnection);
+}
+
+bool JobControl::confirm(const QString& question) const
+{
+    struct Answer
+    {
+        QMutex mutex;
+        QWaitCondition given;
+        bool ready = false;
+        bool yes = false;
+    };
+    // Shared, so that an answer given after the worker stopped waiting lands safely.
+    const auto answer = std::make_shared<Answer>();
+    ThreadJob* job = &m_job;
+    QMetaObject::invokeMethod(
+        job,
+        [job, answer, question] {
+            JobHandler* handler = job->handler();
+            const bool yes = handler && !job->m_control.cancelled() && handler->confirm(question);
+            const QMutexLocker lock(&answer->mutex);
+            answer->yes = yes;
+            answer->ready = true;
+            answer->given.wakeAll();
+        },
+        Qt::QueuedConnection);
+    const QMutexLocker lock(&answer->mutex);
+    // The job's thread may itself be waiting for this work to stop.
+    while (!answer->ready && !cancelled())
+        answer->given.wait(&answer->mutex, 50);
+    return answer->ready && answer->yes && !cancelled();
 }
 
 ThreadJob::ThreadJob(std::function<void(const JobControl&)> work, QObject* parent)

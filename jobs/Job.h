@@ -10,6 +10,16 @@
 class QThread;
 class ThreadJob;
 
+// What only the user can answer, asked by a job's work while it runs: the
+// window answers with a question box, the console from its options.
+class JobHandler
+{
+public:
+    virtual ~JobHandler() = default;
+    // Whether to go on; `question` as the user reads it. Called on the job's thread.
+    virtual bool confirm(const QString& question) = 0;
+};
+
 // One long piece of work, with no window: started once, telling how far it
 // is, stoppable, and announcing its end on the thread the job belongs to.
 // What it produced is read from the concrete job once finished() is emitted.
@@ -27,11 +37,19 @@ public:
     // From start() until finished() is emitted.
     virtual bool isRunning() const = 0;
 
+    // Who answers the job's questions; without one, each is answered no.
+    // Set before start(); it must outlive the job's run.
+    void setHandler(JobHandler* handler) { m_handler = handler; }
+    JobHandler* handler() const { return m_handler; }
+
 signals:
     // `fraction` from 0 to 1, or below 0 when the work cannot tell;
     // `doing` says what it is at, for the user.
     void progressed(double fraction, const QString& doing);
     void finished();
+
+private:
+    JobHandler* m_handler = nullptr;
 };
 
 // What the work sees of its job, on the worker thread.
@@ -42,6 +60,9 @@ public:
     // Safe from any thread; a burst reaches the job's thread as its latest
     // report, so that a fast worker does not flood the event loop.
     void progress(double fraction, const QString& doing) const;
+    // Asks the job's handler on the job's thread and waits for the answer;
+    // no when there is no handler, or once the job is cancelled.
+    bool confirm(const QString& question) const;
 
 private:
     friend class ThreadJob;

@@ -1,0 +1,170 @@
+// A disc kept as a CHD or in an archive, taken by the command line as a sheet
+// is: checked, prepared, found in a library; unsafe or damaged ones refused
+// with nothing left behind.
+#include "tests/cli/CueRun.h"
+#include "tests/support/SheetSets.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every file and folder under `root`, relative, sorted.
+QStringList tree(const QString& root)
+{
+    QStringList all;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all.append(QDir(root).relativeFilePath(it.next()));
+    all.sort();
+    return all;
+}
+
+bool run(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A zip of `files` (name → bytes) made by Python's zipfile, names as given.
+bool makeZip(TempFolder& folder, const QString& zip, const QMap<QString, QByteArray>& files)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        return false;
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w', "
+                                         "zipfile.ZIP_DEFLATED) as z:\n"
+                                         "    for i in range(2, len(sys.argv), 2):\n"
+                                         "        z.write(sys.argv[i + 1], sys.argv[i])\n"),
+                          zip};
+    int k = 0;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString staged = folder.write(QStringLiteral("zip-parts/%1").arg(k++), it.value());
+        arguments << it.key() << staged;
+    }
+    const bool made = run(QStringLiteral("python3"), arguments, folder.path());
+    QDir(folder.path("zip-parts")).removeRecursively();
+    return made;
+}
+
+class KeptDisc : public ::testing::Test
+{
+protected:
+    // The per-track set in "set/", as a CHD "Game.chd" beside it.
+    bool makeChd()
+    {
+        writePerTrackSet(setFolder);
+        return run(QStringLiteral("chdman"),
+                   {QStringLiteral("createcd"), QStringLiteral("-i"), setFolder.path("Game.cue"),
+                    QStringLiteral("-o"), folder.path("Game.chd")},
+                   folder.path());
+    }
+
+    TempFolder folder;
+    TempFolder setFolder;
+};
+
+// The CHD comes back as the set it was made of, byte for byte, under the
+// groups' names; its check reads the same disc.
+TEST_F(KeptDisc, ChdIsPreparedInTheDumpsShapeAndChecked)
+{
+    if (!chdmanInstalled())
+        GTEST_SKIP() << "chdman is not installed";
+    ASSERT_TRUE(makeChd());
+
+    const CueRun check = runCue({"--check", folder.path("Game.chd")});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString() << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("AUDIO")) << check.out.toStdString();
+
+    const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("Game.chd")});
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.err.toStdString();
+    EXPECT_EQ(tree(folder.path("out")), tree(setFolder.path()));
+    for (const QString& name : tree(setFolder.path())) {
+        QFile original(setFolder.path(name));
+        QFile made(folder.path("out/" + name));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly) && made.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(original.readAll() == made.readAll()) << name.toStdString();
+    }
+    // Only the CHD and the disc: no staging is left beside them.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Game.chd", "out"}));
+}
+
+// A cut CHD is refused with chdman's reason; nothing is made.
+TEST_F(KeptDisc, CutChdIsRefusedLeavingNothing)
+{
+    if (!chdmanInstalled())
+        GTEST_SKIP() << "chdman is not installed";
+    ASSERT_TRUE(makeChd());
+    QFile chd(folder.path("Game.chd"));
+    ASSERT_TRUE(chd.resize(chd.size() / 2));
+
+    const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("Game.chd")});
+    EXPECT_EQ(prepared.exitCode, 1);
+    EXPECT_TRUE(prepared.err.contains("Game.chd")) << prepared.err.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Game.chd"});
+}
+
+// An archive holding a set is that set: checked and prepared as its sheet,
+// the archive unchanged, the staging gone.
+TEST_F(KeptDisc, ArchiveIsTheSetItHolds)
+{
+    const SheetSet set = writePerTrackSet(setFolder);
+    QMap<QString, QByteArray> files;
+    for (const QString& name : tree(setFolder.path())) {
+        QFile file(setFolder.path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files.insert(QStringLiteral("Game/") + name, file.readAll());
+    }
+    if (!makeZip(folder, folder.path("Game.zip"), files))
+        GTEST_SKIP() << "python3 with zipfile is not installed";
+    QFile zip(folder.path("Game.zip"));
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    const QByteArray zipBytes = zip.readAll();
+
+    const CueRun check = runCue({"--check", folder.path("Game.zip")});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString() << check.out.toStdString();
+
+    const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("Game.zip")});
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.err.toStdString();
+    EXPECT_TRUE(tree(folder.path("out")).contains(set.sheetName));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Game.zip", "out"}));
+    zip.seek(0);
+    EXPECT_TRUE(zip.readAll() == zipBytes);
+
+    // In a library it is one disc, as a sheet beside it is another.
+    writePerTrackSet(folder); // Game.cue and its BINs beside the zip
+    const CueRun all = runCue({"--check-all", folder.path()});
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString() << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains("Game.zip")) << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains("Game.cue")) << all.out.toStdString();
+}
+
+// An entry that climbs out of the staging folder refuses the archive by name,
+// before anything is written anywhere.
+TEST_F(KeptDisc, ArchiveClimbingOutIsRefused)
+{
+    if (!makeZip(folder, folder.path("bad.zip"),
+                 {{"Game.cue", "FILE \"x.bin\" BINARY\r\n"}, {"../escaped.bin", "boo"}}))
+        GTEST_SKIP() << "python3 with zipfile is not installed";
+    const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("bad.zip")});
+    EXPECT_EQ(prepared.exitCode, 1);
+    EXPECT_TRUE(prepared.err.contains("../escaped.bin")) << prepared.err.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"bad.zip"});
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).absoluteFilePath("../escaped.bin")));
+}
+
+} // namespace
