@@ -2,29 +2,17 @@
 // is: checked, prepared, found in a library; unsafe or damaged ones refused
 // with nothing left behind.
 #include "tests/cli/CueRun.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Every file and folder under `root`, relative, sorted.
-QStringList tree(const QString& root)
-{
-    QStringList all;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all.append(QDir(root).relativeFilePath(it.next()));
-    all.sort();
-    return all;
-}
 
 bool run(const QString& program, const QStringList& arguments, const QString& folder)
 {
@@ -96,8 +84,7 @@ TEST_F(KeptDisc, ChdIsPreparedInTheDumpsShapeAndChecked)
         EXPECT_TRUE(original.readAll() == made.readAll()) << name.toStdString();
     }
     // Only the CHD and the disc: no staging is left beside them.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              (QStringList{"Game.chd", "out"}));
+    EXPECT_EQ(entries(folder.path()), (QStringList{"Game.chd", "out"}));
 }
 
 // A cut CHD is refused with chdman's reason; nothing is made.
@@ -112,8 +99,7 @@ TEST_F(KeptDisc, CutChdIsRefusedLeavingNothing)
     const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("Game.chd")});
     EXPECT_EQ(prepared.exitCode, 1);
     EXPECT_TRUE(prepared.err.contains("Game.chd")) << prepared.err.toStdString();
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"Game.chd"});
+    EXPECT_EQ(entries(folder.path()), QStringList{"Game.chd"});
 }
 
 // An archive holding a set is that set: checked and prepared as its sheet,
@@ -139,8 +125,7 @@ TEST_F(KeptDisc, ArchiveIsTheSetItHolds)
     const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("Game.zip")});
     ASSERT_EQ(prepared.exitCode, 0) << prepared.err.toStdString();
     EXPECT_TRUE(tree(folder.path("out")).contains(set.sheetName));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              (QStringList{"Game.zip", "out"}));
+    EXPECT_EQ(entries(folder.path()), (QStringList{"Game.zip", "out"}));
     zip.seek(0);
     EXPECT_TRUE(zip.readAll() == zipBytes);
 
@@ -162,8 +147,7 @@ TEST_F(KeptDisc, ArchiveClimbingOutIsRefused)
     const CueRun prepared = runCue({"--prepare", folder.path("out"), folder.path("bad.zip")});
     EXPECT_EQ(prepared.exitCode, 1);
     EXPECT_TRUE(prepared.err.contains("../escaped.bin")) << prepared.err.toStdString();
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"bad.zip"});
+    EXPECT_EQ(entries(folder.path()), QStringList{"bad.zip"});
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).absoluteFilePath("../escaped.bin")));
 }
 

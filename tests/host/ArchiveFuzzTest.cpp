@@ -6,6 +6,7 @@
 
 #include "host/archive/ArchiveReader.h"
 #include "tests/support/FixtureTool.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Watchdog.h"
 
@@ -77,18 +78,6 @@ const std::vector<Original>& originals()
         return files;
     }();
     return made;
-}
-
-// Every path below `folder`, links that lead nowhere and FIFOs too.
-QStringList everything(const QString& folder)
-{
-    QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(QDir(folder).relativeFilePath(it.next()));
-    paths.sort();
-    return paths;
 }
 
 // A random change, more often in the first and last bytes, where zip and 7z

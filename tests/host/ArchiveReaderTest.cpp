@@ -4,6 +4,7 @@
 #include "host/archive/ArchiveReader.h"
 
 #include "tests/support/FixtureTool.h"
+#include "tests/support/FolderEntries.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -17,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Every path below `folder`, links that lead nowhere and FIFOs too.
-QStringList everything(const QString& folder)
-{
-    QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(QDir(folder).relativeFilePath(it.next()));
-    paths.sort();
-    return paths;
-}
 
 // Sectors as a disc image holds them: runs of zeros between data that does
 // not compress, the same bytes for the same seed.

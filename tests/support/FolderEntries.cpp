@@ -19,6 +19,17 @@ QStringList tree(const QString& folder)
     return paths;
 }
 
+QStringList everything(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(QDir(folder).relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
+}
+
 QStringList partials(const QString& folder)
 {
     return tree(folder).filter(QStringLiteral(".partial-"));

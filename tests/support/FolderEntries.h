@@ -10,5 +10,7 @@ QStringList entries(const QString& folder);
 // a temporary folder would be named: a half disc shows here.
 QStringList tree(const QString& folder);
 
+// tree() with what it leaves out: links that lead nowhere, FIFOs, devices.
+QStringList everything(const QString& folder);
 // The paths of tree() that are or lie in a disc's temporary folder.
 QStringList partials(const QString& folder);
