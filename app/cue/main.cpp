@@ -18,6 +18,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <variant>
 
 namespace {
 
@@ -141,60 +145,12 @@ with 1 the DAT or the target cannot be read).
 )");
 }
 
-// What is wrong, then the usage of the form the user reached for.
-int wrongUsage(const QString& why, bool preparing, bool library = false)
+// What is wrong, then `usage`: that of the form the user reached for.
+int wrongUsage(const QString& why, const char* usage)
 {
     ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: ") + why);
-    ConsoleHost::writeStandardError(QString::fromLatin1(library     ? LibraryUsage
-                                                        : preparing ? PrepareUsage
-                                                                    : Usage));
+    ConsoleHost::writeStandardError(QString::fromLatin1(usage));
     return WrongUsage;
-}
-
-// --check-all and --prepare-all, their options read.
-int runLibraryForm(const QCommandLineParser& parser, const QCommandLineOption& checkAll,
-                   const QCommandLineOption& prepareAll, const QCommandLineOption& jobsOption,
-                   const QList<QCommandLineOption>& others)
-{
-    const bool preparing = parser.isSet(prepareAll);
-    if (parser.isSet(checkAll) && preparing)
-        return wrongUsage(QStringLiteral("give either --check-all or --prepare-all"), false, true);
-    const QCommandLineOption& mode = preparing ? prepareAll : checkAll;
-    const QString name = mode.names().constFirst();
-    if (timesGiven(parser, mode) > 1)
-        return wrongUsage(QStringLiteral("--%1 given twice").arg(name), false, true);
-    for (const QCommandLineOption& other : others) {
-        if (parser.isSet(other)) {
-            const QString otherName = other.names().constFirst();
-            return wrongUsage(QStringLiteral("%1%2 does not go with --%3")
-                                  .arg(otherName.size() == 1 ? "-" : "--", otherName, name),
-                              false, true);
-        }
-    }
-    int jobs = 0;
-    if (parser.isSet(jobsOption)) {
-        bool number = false;
-        jobs = parser.value(jobsOption).toInt(&number);
-        if (!number || jobs < 1 || timesGiven(parser, jobsOption) > 1)
-            return wrongUsage(QStringLiteral("--jobs needs one whole number of 1 or more"), false,
-                              true);
-    }
-    const QStringList folders = parser.positionalArguments();
-    const qsizetype wanted = preparing ? 2 : 1;
-    if (folders.size() < wanted) {
-        return wrongUsage(preparing && folders.isEmpty()
-                              ? QStringLiteral("--prepare-all needs a destination folder")
-                              : QStringLiteral("no library folder given"),
-                          false, true);
-    }
-    if (folders.size() > wanted)
-        return wrongUsage(QStringLiteral("only one library folder can be given"), false, true);
-    if (!preparing)
-        return runCheckAllCommand(folders[0], jobs);
-    PrepareOptions options;
-    options.singleBin = parser.isSet(QStringLiteral("single-bin"));
-    options.chd = parser.isSet(QStringLiteral("chd"));
-    return runPrepareAllCommand(folders[0], folders[1], options, jobs);
 }
 
 // Writes to standard output; a failure (a full disk) is said on
@@ -231,121 +187,166 @@ QString refusal(const QString& output, const ComposedFolder& composed, const QSt
     return {};
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Each form of the command: the option that picks it (none for a folder's
+// sheet), the options that may go with it, the paths it takes and what they
+// are, the usage shown when it is used wrong, and what runs it.
+struct Form
 {
-    QCoreApplication app(argc, argv);
-    // Checks and preparations are what this program is for: it links the
-    // audio libraries rather than loading them.
-    useAudioLibrary(linkedAudioLibrary());
-    QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    const char* option;
+    QStringList with;
+    int paths;
+    const char* pathWords;
+    const char* usage;
+    int (*run)(const QCommandLineParser& parser, const QStringList& paths);
+};
 
-    QCommandLineParser parser;
-    const QCommandLineOption outputOption(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption checkOption(QStringLiteral("check"));
-    const QCommandLineOption repairOption(QStringLiteral("repair"));
-    // A flag, with DEST the first of the two folders: a value would take the
-    // next argument whatever it is, even --single-bin.
-    const QCommandLineOption prepareOption(QStringLiteral("prepare"));
-    const QCommandLineOption singleBinOption(QStringLiteral("single-bin"));
-    const QCommandLineOption chdOption(QStringLiteral("chd"));
-    const QCommandLineOption forceOption(QStringLiteral("force"));
-    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption versionOption(QStringLiteral("version"));
-    const QCommandLineOption checkAllOption(QStringLiteral("check-all"));
-    const QCommandLineOption prepareAllOption(QStringLiteral("prepare-all"));
-    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
-    const QCommandLineOption verifyOption(QStringLiteral("verify"));
-    const QCommandLineOption renameOption(QStringLiteral("rename"));
-    parser.addOptions({outputOption, checkOption, repairOption, prepareOption, singleBinOption,
-                       chdOption, forceOption, helpOption, versionOption, checkAllOption,
-                       prepareAllOption, jobsOption, verifyOption, renameOption});
+int runSheetForm(const QCommandLineParser& parser, const QStringList& paths, bool check);
 
-    const std::optional<QString> unreadable = readArguments(parser, args);
-    const bool preparing =
-        unreadable ? args.contains(QLatin1String("--prepare")) : parser.isSet(prepareOption);
-    if (!unreadable && parser.isSet(helpOption))
-        return writeOut(helpText().toLocal8Bit()) ? Made : NotMade;
-    if (!unreadable && parser.isSet(versionOption)) {
-        const QString version =
-            QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
-        return writeOut(version.toLocal8Bit()) ? Made : NotMade;
-    }
-    const bool library = unreadable
-                             ? args.contains(QLatin1String("--check-all")) ||
-                                   args.contains(QLatin1String("--prepare-all"))
-                             : parser.isSet(checkAllOption) || parser.isSet(prepareAllOption);
-    if (unreadable)
-        return wrongUsage(*unreadable, preparing, library);
-    if (parser.isSet(verifyOption) || parser.isSet(renameOption)) {
-        const QStringList given = parser.positionalArguments();
-        if (!parser.isSet(verifyOption) || given.size() != 2 || preparing || library ||
-            parser.isSet(checkOption) || parser.isSet(repairOption) || parser.isSet(outputOption))
-            return wrongUsage(QStringLiteral("--verify needs a DAT and one sheet or folder"),
-                              false);
-        return runVerifyCommand(given[0], given[1], parser.isSet(renameOption));
-    }
-    if (library) {
-        QList<QCommandLineOption> others{outputOption, checkOption, repairOption, prepareOption,
-                                         forceOption};
-        if (parser.isSet(checkAllOption))
-            others += {singleBinOption, chdOption};
-        return runLibraryForm(parser, checkAllOption, prepareAllOption, jobsOption, others);
-    }
-    if (parser.isSet(jobsOption))
-        return wrongUsage(QStringLiteral("--jobs goes with --check-all or --prepare-all"), false);
+PrepareOptions preparation(const QCommandLineParser& parser)
+{
+    PrepareOptions options;
+    options.singleBin = parser.isSet(QStringLiteral("single-bin"));
+    options.chd = parser.isSet(QStringLiteral("chd"));
+    options.force = parser.isSet(QStringLiteral("force"));
+    return options;
+}
 
-    const QStringList folders = parser.positionalArguments();
-    if (preparing) {
-        if (timesGiven(parser, prepareOption) > 1)
-            return wrongUsage(QStringLiteral("--prepare given twice"), true);
-        if (parser.isSet(checkOption) || parser.isSet(outputOption) || parser.isSet(repairOption))
-            return wrongUsage(QStringLiteral("--prepare writes a folder; leave out --check and -o"),
-                              true);
-        if (folders.isEmpty())
-            return wrongUsage(QStringLiteral("--prepare needs a destination folder"), true);
-        if (folders.size() == 1)
-            return wrongUsage(QStringLiteral("no folder given"), true);
-        if (folders.size() > 2)
-            return wrongUsage(QStringLiteral("only one folder can be given"), true);
-        PrepareOptions options;
-        options.singleBin = parser.isSet(singleBinOption);
-        options.chd = parser.isSet(chdOption);
-        options.force = parser.isSet(forceOption);
-        return runPrepareCommand(folders[0], folders[1], options);
-    }
-    for (const QCommandLineOption& option : {singleBinOption, chdOption, forceOption}) {
-        if (parser.isSet(option)) {
-            return wrongUsage(
-                QStringLiteral("--%1 goes with --prepare").arg(option.names().constFirst()), false);
+int jobsGiven(const QCommandLineParser& parser)
+{
+    return parser.isSet(QStringLiteral("jobs")) ? parser.value(QStringLiteral("jobs")).toInt() : 0;
+}
+
+const Form Forms[] = {
+    {"check-all",
+     {QStringLiteral("jobs")},
+     1,
+     "one library folder",
+     LibraryUsage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         return runCheckAllCommand(paths[0], jobsGiven(parser));
+     }},
+    {"prepare-all",
+     {QStringLiteral("single-bin"), QStringLiteral("chd"), QStringLiteral("jobs")},
+     2,
+     "a destination root and one library folder",
+     LibraryUsage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         return runPrepareAllCommand(paths[0], paths[1], preparation(parser), jobsGiven(parser));
+     }},
+    {"prepare",
+     {QStringLiteral("single-bin"), QStringLiteral("chd"), QStringLiteral("force")},
+     2,
+     "a destination and one folder, sheet, CHD or archive",
+     PrepareUsage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         return runPrepareCommand(paths[0], paths[1], preparation(parser));
+     }},
+    {"verify",
+     {QStringLiteral("rename")},
+     2,
+     "a DAT and one sheet, CHD, archive or folder",
+     Usage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         return runVerifyCommand(paths[0], paths[1], parser.isSet(QStringLiteral("rename")));
+     }},
+    {"repair",
+     {QStringLiteral("o")},
+     1,
+     "one cue sheet",
+     Usage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         if (!namesSheet(paths[0]))
+             return wrongUsage(QStringLiteral("--repair needs one cue sheet"), Usage);
+         return runSheetRepair(paths[0], parser.isSet(QStringLiteral("o"))
+                                             ? std::optional(parser.value(QStringLiteral("o")))
+                                             : std::nullopt);
+     }},
+    {"check",
+     {},
+     1,
+     "one folder, sheet, CHD or archive",
+     Usage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         return runSheetForm(parser, paths, true);
+     }},
+    {"",
+     {QStringLiteral("o")},
+     1,
+     "one folder",
+     Usage,
+     [](const QCommandLineParser& parser, const QStringList& paths) {
+         return runSheetForm(parser, paths, false);
+     }},
+};
+
+QString optionText(const QString& name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// The form the arguments ask for, or why they ask for none (with the usage to show).
+std::variant<const Form*, std::pair<QString, const char*>>
+chosenForm(const QCommandLineParser& parser)
+{
+    const Form* chosen = nullptr;
+    for (const Form& form : Forms) {
+        if (*form.option == '\0' || !parser.isSet(QString::fromLatin1(form.option)))
+            continue;
+        if (chosen) {
+            return std::pair(
+                QStringLiteral("give either --%1 or --%2")
+                    .arg(QString::fromLatin1(chosen->option), QString::fromLatin1(form.option)),
+                chosen->usage);
         }
+        chosen = &form;
     }
+    if (!chosen)
+        chosen = &Forms[std::size(Forms) - 1];
+    const auto wrong = [&](const QString& why) { return std::pair(why, chosen->usage); };
+    // Options given to a form that does not take them name the forms that do.
+    for (const QString& name : parser.optionNames()) {
+        bool isForm = false;
+        QStringList takers;
+        for (const Form& form : Forms) {
+            isForm = isForm || name == QLatin1String(form.option);
+            if (form.with.contains(name))
+                takers.append(*form.option ? optionText(QString::fromLatin1(form.option))
+                                           : QStringLiteral("a folder's sheet"));
+        }
+        if (isForm || chosen->with.contains(name))
+            continue;
+        const QString own = *chosen->option ? optionText(QString::fromLatin1(chosen->option))
+                                            : QStringLiteral("a folder's sheet");
+        return wrong(QStringLiteral("%1 does not go with %2; it goes with %3")
+                         .arg(optionText(name), own, takers.join(QStringLiteral(" or "))));
+    }
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1)
+            return wrong(QStringLiteral("%1 given twice").arg(optionText(name)));
+    }
+    if (parser.isSet(QStringLiteral("o")) && parser.value(QStringLiteral("o")).isEmpty())
+        return wrong(QStringLiteral("-o needs a file name"));
+    if (parser.isSet(QStringLiteral("jobs")) && jobsGiven(parser) < 1)
+        return wrong(QStringLiteral("--jobs needs one whole number of 1 or more"));
+    const qsizetype paths = parser.positionalArguments().size();
+    if (paths != chosen->paths) {
+        const QString form = *chosen->option ? optionText(QString::fromLatin1(chosen->option))
+                                             : QStringLiteral("pellidor-cue");
+        return wrong(QStringLiteral("%1 takes %2; %3 given")
+                         .arg(form, QString::fromLatin1(chosen->pathWords))
+                         .arg(paths));
+    }
+    return chosen;
+}
+
+// A folder's sheet on standard output, or with `check` the report on a
+// folder, a sheet, a CHD or an archive.
+int runSheetForm(const QCommandLineParser& parser, const QStringList& paths, bool check)
+{
+    const QString folder = paths.constFirst();
     std::optional<QString> output;
-    if (parser.isSet(outputOption)) {
-        if (timesGiven(parser, outputOption) > 1)
-            return wrongUsage(QStringLiteral("-o given twice"), false);
-        output = parser.value(outputOption);
-        if (output->isEmpty())
-            return wrongUsage(QStringLiteral("-o needs a file name"), false);
-    }
-    const bool check = parser.isSet(checkOption);
-    if (parser.isSet(repairOption)) {
-        if (check)
-            return wrongUsage(QStringLiteral("--repair and --check go apart"), false);
-        if (folders.size() != 1 || !namesSheet(folders.constFirst()))
-            return wrongUsage(QStringLiteral("--repair needs one cue sheet"), false);
-        return runSheetRepair(folders.constFirst(), output);
-    }
-    if (folders.isEmpty())
-        return wrongUsage(QStringLiteral("no folder given"), false);
-    if (folders.size() > 1)
-        return wrongUsage(QStringLiteral("only one folder can be given"), false);
-    const QString folder = folders.constFirst();
-    if (check && output)
-        return wrongUsage(QStringLiteral("--check saves no sheet; leave out -o"), false);
+    if (parser.isSet(QStringLiteral("o")))
+        output = parser.value(QStringLiteral("o"));
     if (check && namesSheet(folder))
         return runSheetCheck(folder);
     if (check && namesKeptDisc(folder))
@@ -382,4 +383,57 @@ int main(int argc, char* argv[])
         }
     }
     return Made;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Checks and preparations are what this program is for: it links the
+    // audio libraries rather than loading them.
+    useAudioLibrary(linkedAudioLibrary());
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELLIDOR_VERSION_TEXT));
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    QCommandLineParser parser;
+    // Each form's option is a flag, its paths positional: a value would take
+    // the next argument whatever it is, even --single-bin.
+    for (const Form& form : Forms) {
+        if (*form.option)
+            parser.addOption(QCommandLineOption(QString::fromLatin1(form.option)));
+    }
+    parser.addOptions({QCommandLineOption(QStringLiteral("o"), QString(), QStringLiteral("FILE")),
+                       QCommandLineOption(QStringLiteral("single-bin")),
+                       QCommandLineOption(QStringLiteral("chd")),
+                       QCommandLineOption(QStringLiteral("force")),
+                       QCommandLineOption(QStringLiteral("rename")),
+                       QCommandLineOption(QStringLiteral("jobs"), QString(), QStringLiteral("N")),
+                       QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
+                       QCommandLineOption(QStringLiteral("version"))});
+
+    if (const std::optional<QString> unreadable = readArguments(parser, args)) {
+        // The usage of the form the arguments reach for, read as they stand.
+        const char* usage = Usage;
+        for (const Form& form : Forms) {
+            if (*form.option && args.contains(QStringLiteral("--") + form.option)) {
+                usage = form.usage;
+                break;
+            }
+        }
+        return wrongUsage(*unreadable, usage);
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        return writeOut(helpText().toLocal8Bit()) ? Made : NotMade;
+    if (parser.isSet(QStringLiteral("version"))) {
+        const QString version =
+            QStringLiteral("pellidor-cue %1\n").arg(QCoreApplication::applicationVersion());
+        return writeOut(version.toLocal8Bit()) ? Made : NotMade;
+    }
+    const auto chosen = chosenForm(parser);
+    if (const auto* wrong = std::get_if<std::pair<QString, const char*>>(&chosen))
+        return wrongUsage(wrong->first, wrong->second);
+    const Form& form = *std::get<const Form*>(chosen);
+    return form.run(parser, parser.positionalArguments());
 }
