@@ -79,7 +79,8 @@ public:
     virtual FolderAccess folderAccess(const QString& folder) const = 0;
 
     // Length in bytes of a regular file that can be opened for reading;
-    // a failure when it is missing, not a regular file, or unreadable. Never
+    // a failure (NotFound, or Refused: not a regular file, unreadable), whose
+    // reason leaves naming the file to the caller. Never
     // waits on a FIFO or device.
     virtual Result<qint64> fileLength(const QString& path) const = 0;
 

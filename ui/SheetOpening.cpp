@@ -44,12 +44,8 @@ QString decodeSheet(const QByteArray& bytes, const SheetReading& reading)
     return {};
 }
 
-Notice unreadable(const QString& path, QString reason)
+Notice unreadable(const QString& path, const QString& reason)
 {
-    // The host's reasons may begin with the path already.
-    const QString prefix = path + QStringLiteral(": ");
-    if (reason.startsWith(prefix))
-        reason.remove(0, prefix.size());
     return {QStringLiteral("Error: The cue sheet %1 cannot be opened: %2").arg(path, reason),
             NoticeWarning, QStringLiteral("Cue Sheet Not Read")};
 }

@@ -3,13 +3,18 @@
 #include "host/SystemHost.h"
 #include "host/files/RegularFile.h"
 
+#include <QFileInfo>
+
 // Both open only what is a regular file when opened, so a FIFO swapped in for
 // the image cannot hold up a disc check.
 Result<qint64> SystemHost::fileLength(const QString& path) const
 {
     const RegularFile file(path);
-    if (!file.isOpen())
-        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
+    // The caller names the file; the reason says only what is wrong with it.
+    if (!file.isOpen()) {
+        return Failure{file.errorString(),
+                       QFileInfo::exists(path) ? Failure::Refused : Failure::NotFound};
+    }
     return file.size();
 }
 
