@@ -126,19 +126,9 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
         saveSheet(host, joinPath(work, sheetName), cueFileBytes(*sheet));
     }
 
-    PrepareResult result;
-    if (options.chd) {
-        const QString chdName = base + QStringLiteral(".chd");
-        steps.begin(2 + tracks.AudioTotal, chdName);
-        makeChd(chdman, work, sheetName, chdName, steps);
-        result.chdPath = joinPath(staged.destination(), chdName);
-    }
-
-    if (const Result<void> moved = staged.commit(options.force); !moved)
-        fail(moved.why());
+    PrepareResult result =
+        endStaged(staged, options, chdman, sheetName, 2 + tracks.AudioTotal, steps);
     const QString done = staged.destination();
-    result.outcome = PrepareResult::Done;
-    result.sheetPath = joinPath(done, sheetName);
     if (options.singleBin) {
         // The check reads a folder's image and WAV files: here the layout
         // written is the report.

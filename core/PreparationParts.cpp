@@ -265,6 +265,23 @@ void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes)
         fail(QStringLiteral("cannot save %1: %2").arg(path, saved.reason()));
 }
 
+PrepareResult endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
+                        const QString& sheetName, int chdStep, Steps& steps)
+{
+    PrepareResult result;
+    if (options.chd) {
+        const QString chdName = QFileInfo(sheetName).completeBaseName() + QStringLiteral(".chd");
+        steps.begin(chdStep, chdName);
+        makeChd(chdman, staged.path(), sheetName, chdName, steps);
+        result.chdPath = joinPath(staged.destination(), chdName);
+    }
+    if (const Result<void> moved = staged.commit(options.force); !moved)
+        fail(moved.why());
+    result.outcome = PrepareResult::Done;
+    result.sheetPath = joinPath(staged.destination(), sheetName);
+    return result;
+}
+
 QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<Notice>& notices)
 {
     QString chdman;

@@ -119,6 +119,13 @@ void makeChd(const QString& chdman, const QString& work, const QString& sheetNam
 
 void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes);
 
+// The one ending of a preparation whose files and sheet `sheetName` are
+// written in the staged folder: the CHD made of them when asked for (step
+// `chdStep`), the folder moved into place; Done, with the sheet's and the
+// CHD's paths. The report is the caller's.
+PrepareResult endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
+                        const QString& sheetName, int chdStep, Steps& steps);
+
 // What every preparation checks before it writes: chdman found when a CHD is
 // asked for (its path, else empty) and the destination allowed.
 QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<Notice>& notices);

@@ -50,17 +50,8 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
     }
     saveSheet(host, joinPath(work, sheetName), sheetFileBytes(text));
 
-    PrepareResult result;
-    if (options.chd) {
-        const QString chdName = base + QStringLiteral(".chd");
-        steps.begin(static_cast<int>(plan.pieces.size()) + 1, chdName);
-        makeChd(chdman, work, sheetName, chdName, steps);
-        result.chdPath = joinPath(staged.destination(), chdName);
-    }
-    if (const Result<void> moved = staged.commit(options.force); !moved)
-        fail(moved.why());
-    result.outcome = PrepareResult::Done;
-    result.sheetPath = joinPath(staged.destination(), sheetName);
+    PrepareResult result = endStaged(staged, options, chdman, sheetName,
+                                     static_cast<int>(plan.pieces.size()) + 1, steps);
     // The same check --check makes of a sheet; one that cannot read what was
     // just written leaves the report empty and the disc made.
     if (Result<DiscReport> report = checkSheet(result.sheetPath, host))
