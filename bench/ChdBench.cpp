@@ -126,10 +126,10 @@ void PrepareChd(benchmark::State& state)
         state.PauseTiming();
         clearOutput(out);
         state.ResumeTiming();
-        const PreparedChd prepared =
+        const PrepareResult prepared =
             prepareChd(QDir(folder).filePath(QStringLiteral("disc.chd")), out, {}, host);
-        if (prepared.result.outcome != PrepareResult::Done) {
-            state.SkipWithError(prepared.result.failure.toStdString().c_str());
+        if (prepared.outcome != PrepareResult::Done) {
+            state.SkipWithError(prepared.failure.toStdString().c_str());
             break;
         }
     }

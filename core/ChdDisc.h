@@ -105,15 +105,6 @@ Result<DumpShape> writeDumpShape(const DiscSheet& sheet, const QString& binPath,
                                  const QString& stem, const QString& into, bool singleBin,
                                  const ChdProgress& progress = {});
 
-// What prepareChd gives: the result as prepareSheet gives it (outcome,
-// failure, sheet path, the check of the written sheet as its report) and,
-// when it did not end Done, the kind of why.
-struct PreparedChd
-{
-    PrepareResult result;
-    Failure::Kind kind = Failure::Other; // Cancelled when cancelled
-};
-
 // Makes the new folder `destination` hold the disc of the CHD `chd` in the
 // dump's shape, named after the CHD: a BIN a track (with
 // `options.singleBin`, one) and <stem>.cue. Staged beside the destination
@@ -122,7 +113,7 @@ struct PreparedChd
 // nothing is left of the destination or of its staging. What a CHD cannot
 // keep is told in the result's notices. `options.chd` is ignored: the source
 // is one.
-PreparedChd prepareChd(const QString& chd, const QString& destination,
-                       const PrepareOptions& options, HostServices& host,
-                       const PrepareProgressCallback& progress = {},
-                       const ChdExtractOptions& extractOptions = {});
+PrepareResult prepareChd(const QString& chd, const QString& destination,
+                         const PrepareOptions& options, HostServices& host,
+                         const PrepareProgressCallback& progress = {},
+                         const ChdExtractOptions& extractOptions = {});

@@ -39,10 +39,10 @@ qint64 discSectors(const DiscSheet& sheet, qint64 binBytes)
 
 } // namespace
 
-PreparedChd prepareChd(const QString& chd, const QString& destination,
-                       const PrepareOptions& options, HostServices& host,
-                       const PrepareProgressCallback& progress,
-                       const ChdExtractOptions& extractOptions)
+PrepareResult prepareChd(const QString& chd, const QString& destination,
+                         const PrepareOptions& options, HostServices& host,
+                         const PrepareProgressCallback& progress,
+                         const ChdExtractOptions& extractOptions)
 {
     const QFileInfo chdFile(chd);
     const QString chdName = chdFile.fileName();
@@ -61,8 +61,7 @@ PreparedChd prepareChd(const QString& chd, const QString& destination,
         };
     };
 
-    PreparedChd prepared;
-    PrepareResult& result = prepared.result;
+    PrepareResult result;
     const auto work = [&]() -> std::optional<Stop> {
         if (!chdFile.isFile())
             return Stop{PrepareResult::Failed,
@@ -82,7 +81,8 @@ PreparedChd prepareChd(const QString& chd, const QString& destination,
             return stopFor(extracted.why());
         const qint64 binBytes = QFileInfo(extracted->binPath).size();
         const qint64 sectors = discSectors(extracted->sheet, binBytes);
-        if (options.stopWhenLongerThanBlank && sectors > DiscReport::Blank80Sectors) {
+        if (options.stopWhenLongerThanBlank && sectors > DiscReport::Blank80Sectors &&
+            !(options.confirmLongerThanBlank && options.confirmLongerThanBlank(sectors))) {
             result.longerThanBlank = sectors;
             return Stop{PrepareResult::Failed,
                         {QStringLiteral("the disc would last %1, longer than an 80-minute blank")
@@ -109,16 +109,16 @@ PreparedChd prepareChd(const QString& chd, const QString& destination,
     if (const std::optional<Stop> stop = work()) {
         result.outcome = stop->outcome;
         result.failure = stop->why.reason;
-        prepared.kind = stop->why.kind;
+        result.failureKind = stop->why.kind;
         // A write that failed for room says so in words of its own, or in none.
         if (stop->outcome == PrepareResult::Failed && stop->why.kind != Failure::Exists &&
             staged.driveFull()) {
             result.failure = QStringLiteral("no space left on the drive of %1").arg(destination);
-            prepared.kind = Failure::NoSpace;
+            result.failureKind = Failure::NoSpace;
         }
         staged.discard();
         result.notes = staged.leftovers();
-        return prepared;
+        return result;
     }
     staged.discard();
     result.notes = staged.leftovers();
@@ -128,5 +128,5 @@ PreparedChd prepareChd(const QString& chd, const QString& destination,
     // just written leaves the report empty and the disc made.
     if (Result<DiscReport> report = checkSheet(result.sheetPath, host))
         result.report = std::move(*report);
-    return prepared;
+    return result;
 }

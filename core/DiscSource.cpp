@@ -210,13 +210,9 @@ PrepareResult prepareSource(const QString& source, const QString& destination,
     case DiscForm::Sheet:
         result = prepareSheet(opened->path, destination, options, host, progress);
         break;
-    case DiscForm::Chd: {
-        PreparedChd chd = prepareChd(opened->path, destination, options, host, progress);
-        result = std::move(chd.result);
-        if (result.outcome != PrepareResult::Done)
-            result.failureKind = chd.kind;
+    case DiscForm::Chd:
+        result = prepareChd(opened->path, destination, options, host, progress);
         break;
-    }
     case DiscForm::Archive:
         break;
     }

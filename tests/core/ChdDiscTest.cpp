@@ -137,8 +137,8 @@ TEST_P(ChdDump, GivesTheDumpBack)
     PrepareOptions options;
     options.singleBin = shape.singleBin;
     TestHost host;
-    const PreparedChd prepared = prepareChd(set.chdPath, folder.path("cd"), options, host);
-    const PrepareResult& result = prepared.result;
+    const PrepareResult prepared = prepareChd(set.chdPath, folder.path("cd"), options, host);
+    const PrepareResult& result = prepared;
     ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
     EXPECT_EQ(result.sheetPath, folder.path("cd/Game (Europe).cue"));
     EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
@@ -260,11 +260,10 @@ TEST_P(ChdRefusal, LeavesNothing)
     TestHost host;
     ChdExtractOptions quick;
     quick.stallMilliseconds = 2000;
-    const PreparedChd prepared = prepareChd(chd, folder.path("cd"), {}, host, {}, quick);
-    EXPECT_EQ(prepared.result.outcome, PrepareResult::Failed);
-    EXPECT_EQ(prepared.kind, Failure::Refused);
-    EXPECT_TRUE(prepared.result.failure.contains(GetParam().words))
-        << prepared.result.failure.toStdString();
+    const PrepareResult prepared = prepareChd(chd, folder.path("cd"), {}, host, {}, quick);
+    EXPECT_EQ(prepared.outcome, PrepareResult::Failed);
+    EXPECT_EQ(prepared.failureKind, Failure::Refused);
+    EXPECT_TRUE(prepared.failure.contains(GetParam().words)) << prepared.failure.toStdString();
     EXPECT_EQ(tree(folder.path()), before);
 }
 
@@ -302,18 +301,17 @@ TEST(ChdDestination, ExistingIsRefusedAsItIs)
     folder.write("cd/keep.txt", "mine");
     const QStringList before = tree(folder.path());
     TestHost host;
-    const PreparedChd prepared = prepareChd(set.chdPath, folder.path("cd"), {}, host);
-    EXPECT_EQ(prepared.result.outcome, PrepareResult::Failed);
-    EXPECT_EQ(prepared.kind, Failure::Exists);
+    const PrepareResult prepared = prepareChd(set.chdPath, folder.path("cd"), {}, host);
+    EXPECT_EQ(prepared.outcome, PrepareResult::Failed);
+    EXPECT_EQ(prepared.failureKind, Failure::Exists);
     EXPECT_EQ(tree(folder.path()), before);
     EXPECT_EQ(readWhole(folder.path("cd/keep.txt")), "mine");
 
     // Replaced only when asked, and only by a whole disc.
     PrepareOptions force;
     force.force = true;
-    const PreparedChd replaced = prepareChd(set.chdPath, folder.path("cd"), force, host);
-    ASSERT_EQ(replaced.result.outcome, PrepareResult::Done)
-        << replaced.result.failure.toStdString();
+    const PrepareResult replaced = prepareChd(set.chdPath, folder.path("cd"), force, host);
+    ASSERT_EQ(replaced.outcome, PrepareResult::Done) << replaced.failure.toStdString();
     EXPECT_EQ(entries(folder.path("cd")),
               (QStringList{"Game (Track 1).bin", "Game (Track 2).bin", "Game.cue"}));
 }
@@ -328,11 +326,11 @@ TEST(ChdCancel, AtEveryStepLeavesNothing)
     const QStringList before = tree(folder.path());
     for (const int step : {1, 2}) {
         TestHost host;
-        const PreparedChd prepared =
+        const PrepareResult prepared =
             prepareChd(set.chdPath, folder.path("cd"), {}, host,
                        [step](const PrepareProgress& at) { return at.step < step; });
-        EXPECT_EQ(prepared.result.outcome, PrepareResult::Cancelled) << step;
-        EXPECT_EQ(prepared.kind, Failure::Cancelled) << step;
+        EXPECT_EQ(prepared.outcome, PrepareResult::Cancelled) << step;
+        EXPECT_EQ(prepared.failureKind, Failure::Cancelled) << step;
         EXPECT_EQ(tree(folder.path()), before) << step;
     }
 }
