@@ -5,6 +5,7 @@
 #include "host/Host.h"
 #include "ui/DiscReportDialog.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -40,6 +41,7 @@ DiscCheckRun* DiscCheckRun::startSheet(const QString& sheetPath, Host& host, QWi
     auto* run = new DiscCheckRun(std::make_unique<CheckJob>(sheetPath, host),
                                  QFileInfo(sheetPath).fileName(), 1000, window);
     run->m_noticeHost = &host;
+    run->m_sheetPath = sheetPath;
     return run;
 }
 
@@ -104,7 +106,8 @@ void DiscCheckRun::finish()
     if (!m_job->result()) {
         if (m_noticeHost && !m_job->failure().isEmpty()) {
             m_noticeHost->ShowNotice(
-                QStringLiteral("Error: The cue sheet cannot be checked: %1").arg(m_job->failure()),
+                QStringLiteral("Error: The cue sheet %1 cannot be checked: %2")
+                    .arg(QDir::toNativeSeparators(m_sheetPath), m_job->failure()),
                 NoticeWarning, QStringLiteral("Cue Sheet Not Read"));
         }
         return;

@@ -50,6 +50,7 @@ private:
     QWidget* m_window;
     QPointer<QProgressDialog> m_progress;
     std::unique_ptr<CheckJob> m_job;
+    QString m_sheetPath; // a sheet's check: the sheet, named in a failure
     bool m_cancelled = false;
     Host* m_noticeHost = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "ui/Form1.h"
 #include "ui/PrepareDiscDialog.h"
 #include "ui/RepairSheetDialog.h"
+#include "ui/VerifyDatDialog.h"
 #include "ui/frmAbout.h"
 
 #include <QAbstractButton>
@@ -283,6 +284,11 @@ const FormCase FormCases[] = {
     {"About", [](TestHost& host, TempFolder&) { return std::make_unique<frmAbout>(host, nullptr); },
      true},
     {"RepairCueSheet", repairDialog, true},
+    {"VerifyAgainstDat",
+     [](TestHost& host, TempFolder& folder) {
+         return std::make_unique<VerifyDatDialog>(host, folder.path("game"));
+     },
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, AccessibleForm, ::testing::ValuesIn(FormCases),

@@ -166,7 +166,7 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(file[2], child<QAction>("mnuExit"));
     EXPECT_EQ(displayed(file[2]->text()), QStringLiteral("Exit"));
     const QList<QAction*> tools = child<QMenu>("mnuTools")->actions();
-    ASSERT_EQ(tools.size(), 6);
+    ASSERT_EQ(tools.size(), 7);
     EXPECT_EQ(tools[0]->objectName(), QStringLiteral("mnuIso2Raw"));
     EXPECT_EQ(displayed(tools[0]->text()), QStringLiteral("Iso2Raw"));
     EXPECT_EQ(tools[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
@@ -184,6 +184,8 @@ TEST_F(Form1Test, CaptionsMenusAndShortcuts)
     EXPECT_EQ(tools[5]->objectName(), QStringLiteral("mnuRepairCueSheet"));
     EXPECT_EQ(displayed(tools[5]->text()), QStringLiteral("Repair Cue Sheet…"));
     EXPECT_EQ(tools[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_EQ(tools[6]->objectName(), QStringLiteral("mnuVerifyDat"));
+    EXPECT_EQ(displayed(tools[6]->text()), QStringLiteral("Verify Against DAT…"));
 
     // No two entries share a shortcut.
     QList<QKeySequence> taken;
