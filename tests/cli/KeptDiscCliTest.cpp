@@ -2,6 +2,7 @@
 // is: checked, prepared, found in a library; unsafe or damaged ones refused
 // with nothing left behind.
 #include "tests/cli/CueRun.h"
+#include "tests/support/DatMaker.h"
 #include "tests/support/FolderEntries.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
@@ -43,6 +44,21 @@ bool makeZip(TempFolder& folder, const QString& zip, const QMap<QString, QByteAr
     const bool made = run(QStringLiteral("python3"), arguments, folder.path());
     QDir(folder.path("zip-parts")).removeRecursively();
     return made;
+}
+
+// The DAT of the per-track set in `set`: its track files (the sheet aside,
+// which a CHD does not give back as written).
+QString writeSetDat(TempFolder& folder, const TempFolder& set)
+{
+    DatGameEntry game{QStringLiteral("Game (Test)"), {}};
+    for (const QString& name : tree(set.path())) {
+        if (!name.endsWith(QLatin1String(".bin")))
+            continue;
+        QFile file(set.path(name));
+        if (file.open(QIODevice::ReadOnly))
+            game.files.append({name, file.readAll()});
+    }
+    return folder.write(QStringLiteral("dat/Test.dat"), makeDat({game}));
 }
 
 class KeptDisc : public ::testing::Test
@@ -149,6 +165,44 @@ TEST_F(KeptDisc, ArchiveClimbingOutIsRefused)
     EXPECT_TRUE(prepared.err.contains("../escaped.bin")) << prepared.err.toStdString();
     EXPECT_EQ(entries(folder.path()), QStringList{"bad.zip"});
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).absoluteFilePath("../escaped.bin")));
+}
+
+// A CHD and a zip are verified by their tracks, cut as the groups dump them;
+// a damaged CHD is no verdict at all but a failure to read, with chdman's reason.
+TEST_F(KeptDisc, ChdAndZipAreVerifiedByTheirTracks)
+{
+    if (!chdmanInstalled())
+        GTEST_SKIP() << "chdman is not installed";
+    ASSERT_TRUE(makeChd());
+    QMap<QString, QByteArray> files;
+    for (const QString& name : tree(setFolder.path())) {
+        QFile file(setFolder.path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files.insert(name, file.readAll());
+    }
+    if (!makeZip(folder, folder.path("Game.zip"), files))
+        GTEST_SKIP() << "python3 with zipfile is not installed";
+    const QString dat = writeSetDat(folder, setFolder);
+
+    for (const char* kept : {"Game.chd", "Game.zip"}) {
+        const CueRun run = runCue({"--verify", dat, folder.path(kept)});
+        EXPECT_EQ(run.exitCode, 0) << kept << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(
+            QStringLiteral("Verified  %1 = Game (Test)").arg(folder.path(kept)).toUtf8()))
+            << run.out.toStdString();
+    }
+
+    QFile chd(folder.path("Game.chd"));
+    ASSERT_TRUE(chd.resize(chd.size() / 2));
+    // Read in a temporary folder of the test's own, which must stay empty.
+    QDir().mkpath(folder.path("tmp"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder.path("tmp"));
+    const CueRun cut = runCue({"--verify", dat, folder.path("Game.chd")}, {{}, environment});
+    EXPECT_EQ(cut.exitCode, 1) << cut.out.toStdString();
+    EXPECT_TRUE(cut.err.contains("Game.chd")) << cut.err.toStdString();
+    EXPECT_TRUE(entries(folder.path("tmp")).isEmpty())
+        << entries(folder.path("tmp")).join(' ').toStdString();
 }
 
 } // namespace
