@@ -5,6 +5,7 @@
 #include "tests/support/DatMaker.h"
 #include "tests/support/FixtureTool.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
@@ -32,26 +33,6 @@
 
 namespace {
 
-// Raw mode-1 sectors: the sync pattern, the address and mode byte, then data.
-QByteArray dataSectors(int count)
-{
-    QByteArray bytes;
-    for (int s = 0; s < count; ++s) {
-        QByteArray sector(2352, '\0');
-        sector.replace(0, 12, QByteArray::fromHex("00ffffffffffffffffffff00"));
-        const int at = s + 150;
-        const auto bcd = [](int v) { return static_cast<char>((v / 10) << 4 | (v % 10)); };
-        sector[12] = bcd(at / 75 / 60);
-        sector[13] = bcd(at / 75 % 60);
-        sector[14] = bcd(at % 75);
-        sector[15] = '\1';
-        for (int i = 16; i < 2064; ++i)
-            sector[i] = static_cast<char>((i + s) % 253);
-        bytes += sector;
-    }
-    return bytes;
-}
-
 QByteArray audioSectors(int count)
 {
     QByteArray bytes(qsizetype{count} * 2352, '\0');
@@ -68,7 +49,7 @@ const QByteArray Sheet = "FILE \"Game (Track 1).bin\" BINARY\r\n"
                          "    INDEX 00 00:00:00\r\n"
                          "    INDEX 01 00:02:00\r\n";
 
-const QByteArray Track1 = dataSectors(300);
+const QByteArray Track1 = rawDataSectors(300);
 const QByteArray Track2 = audioSectors(450);
 
 bool installed(const char* program)
