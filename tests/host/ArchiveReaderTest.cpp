@@ -19,8 +19,8 @@
 
 namespace {
 
-// Sectors as a disc image holds them: runs of zeros between data that does
-// not compress, the same bytes for the same seed.
+// Bytes laid out like an image's sectors: every fifth one zeros, the others
+// bytes that do not compress; one seed always gives the same bytes.
 QByteArray discBytes(qint64 size, quint32 seed)
 {
     QByteArray bytes(size, '\0');
