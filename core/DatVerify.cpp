@@ -4,6 +4,7 @@
 #include "core/SheetFiles.h"
 #include "core/SheetReader.h"
 #include "host/HostServices.h"
+#include "host/Paths.h"
 #include "host/files/AtomicWrite.h"
 #include "host/files/FileIdentity.h"
 #include "host/files/FixedNameFile.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSet>
 #include <algorithm>
 #include <map>
@@ -283,10 +285,17 @@ HashCache::HashCache(QString path) : m_path(std::move(path))
     }
 }
 
+QString HashCache::besideDat(const QString& datPath)
+{
+    return joinPath(QDir::toNativeSeparators(QFileInfo(datPath).absolutePath()),
+                    QString::fromLatin1(FileName));
+}
+
 std::optional<FileHashes> HashCache::find(const QString& file, const QString& stamp,
                                           const ByteStretch& stretch) const
 {
     const QString key = cacheKey(file, stamp, stretch);
+    const QMutexLocker lock(&m_mutex);
     const auto found = m_entries.constFind(key);
     if (found == m_entries.cend() || found->size != stretch.bytes)
         return std::nullopt;
@@ -300,12 +309,14 @@ void HashCache::store(const QString& file, const QString& stamp, const ByteStret
     if (file.contains(QLatin1Char('\t')) || file.contains(QLatin1Char('\n')))
         return;
     const QString key = cacheKey(file, stamp, stretch);
+    const QMutexLocker lock(&m_mutex);
     m_entries.insert(key, hashes);
     m_added.insert(key, hashes);
 }
 
 Result<void> HashCache::save()
 {
+    const QMutexLocker lock(&m_mutex);
     if (m_added.isEmpty())
         return {};
     QByteArray bytes;
@@ -323,6 +334,64 @@ Result<void> HashCache::save()
     if (saved)
         m_added.clear();
     return saved;
+}
+
+QString DiscVerdict::word(Kind kind)
+{
+    switch (kind) {
+    case Verified:
+        return QStringLiteral("Verified");
+    case Bad:
+        return QStringLiteral("Bad");
+    case Unknown:
+        return QStringLiteral("Unknown");
+    case Unreadable:
+        return QStringLiteral("Unreadable");
+    }
+    return {};
+}
+
+QString DiscVerdict::details(const QString& shown) const
+{
+    if (kind == Verified)
+        return {};
+    const QString head = word(kind) + QStringLiteral("  ") + shown;
+    QString rest = line.startsWith(head) ? line.mid(head.size()) : line;
+    if (rest.startsWith(QLatin1String(": ")))
+        rest.remove(0, 2);
+    return rest;
+}
+
+void VerifyTally::add(DiscVerdict::Kind kind)
+{
+    ++discs;
+    switch (kind) {
+    case DiscVerdict::Verified:
+        ++verified;
+        break;
+    case DiscVerdict::Bad:
+        ++bad;
+        break;
+    case DiscVerdict::Unknown:
+        ++unknown;
+        break;
+    case DiscVerdict::Unreadable:
+        ++unreadable;
+        break;
+    }
+}
+
+QString VerifyTally::text() const
+{
+    QString count = QStringLiteral("%1 %2: %3 verified, %4 bad, %5 unknown")
+                        .arg(discs)
+                        .arg(discs == 1 ? QStringLiteral("disc") : QStringLiteral("discs"))
+                        .arg(verified)
+                        .arg(bad)
+                        .arg(unknown);
+    if (unreadable > 0)
+        count += QStringLiteral(", %1 unreadable").arg(unreadable);
+    return count;
 }
 
 DatIndex::DatIndex(DatFile dat) : m_dat(std::move(dat))

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -38,7 +39,8 @@ Result<OpenedDisc> openFolderDisc(const QString& folder, const QString& shown,
 
 // Digests already made, keyed by the file's path, stamp and stretch: a
 // second verify of an unchanged library costs a listing. Kept in a file at a
-// name the program fixes, read and written only as a regular file.
+// name the program fixes, read and written only as a regular file. Shared
+// by a library's workers.
 class HashCache
 {
 public:
@@ -54,9 +56,12 @@ public:
     Result<void> save();
 
     static constexpr const char* FileName = "pellidor-verify.hashes";
+    // Where a DAT's digests are kept: beside it.
+    static QString besideDat(const QString& datPath);
 
 private:
     QString m_path;
+    mutable QMutex m_mutex;
     QHash<QString, FileHashes> m_entries;
     QHash<QString, FileHashes> m_added;
 };
@@ -110,6 +115,31 @@ struct DiscVerdict
     QString line;
     // Verified discs whose names differ from the DAT's.
     std::optional<RenamePlan> rename;
+
+    // "Verified", "Bad", "Unknown", "Unreadable": how the line opens.
+    static QString word(Kind kind);
+    // The line past its word and the disc's name: what differs, or why.
+    QString details(const QString& shown) const;
+};
+
+// The count of a run.
+struct VerifyTally
+{
+    int discs = 0; // those given a verdict
+    int verified = 0;
+    int bad = 0;
+    int unknown = 0;
+    int unreadable = 0;
+
+    void add(DiscVerdict::Kind kind);
+    bool allVerified() const { return verified == discs; }
+    // "3 discs: 1 verified, 1 bad, 1 unknown", with ", N unreadable" where any.
+    QString text() const;
+
+    // Stopped before every disc had its verdict.
+    bool stopped = false;
+    // Why the digests could not be kept for the next run, where they could not.
+    QString cacheNotKept;
 };
 
 // The verdict on one opened disc; `cache` may be null.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DatVerify.h"
 #include "core/DiscPreparation.h"
 #include "core/DiscReport.h"
 #include "host/Result.h"
@@ -69,6 +70,8 @@ struct LibraryOptions
     PrepareOptions prepare;
     // Discs worked on at once; 0 or less: one a processor core.
     int jobs = 0;
+    // A DAT each disc is verified against as it is kept; empty for none.
+    QString dat;
 };
 
 // How one disc ended, or where it is.
@@ -101,6 +104,8 @@ struct DiscOutcome
     // What was left behind and where (see PrepareResult::notes).
     QStringList notes;
     qint64 milliseconds = 0;
+    // Held to the DAT, where one was named and the run was not stopped first.
+    std::optional<DiscVerdict> verdict;
 
     // "done", "done earlier", "failed: why", "no problems", "Error: ... (2 more problems)".
     QString statusText() const;
@@ -141,6 +146,8 @@ struct LibrarySummary
     // Leftovers named by the preparations, playlists that could not be written.
     QStringList notes;
     QString logPath;
+    // The verdicts' count, where a DAT was named.
+    std::optional<VerifyTally> verified;
 };
 
 // Checks or prepares every disc of `discs`, `options.jobs` at once, each as
@@ -151,8 +158,9 @@ struct LibrarySummary
 // leaves nothing behind and does not stop the others. Writes one playlist
 // (.m3u) for each game on several discs all done, in the folder that holds
 // their folders, and a log of the run (pellidor-library.log in the
-// destination root). `stop` is asked often, from every worker: once it says
-// true no disc is started, and the ones being written are removed.
+// destination root). With a DAT, each disc as it is kept is then verified
+// against it. `stop` is asked often, from every worker: once it says true no
+// disc is started, and the ones being written are removed.
 LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& discs,
                           const LibraryOptions& options, HostServices& host,
                           LibraryObserver& observer, const std::function<bool()>& stop);

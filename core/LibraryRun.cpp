@@ -4,6 +4,7 @@
 #include "core/CheckedDiscs.h"
 #include "core/Library.h"
 #include "core/LibraryParts.h"
+#include "core/LibraryVerify.h"
 #include "host/HostServices.h"
 #include "host/Paths.h"
 #include "host/files/FixedNameFile.h"
@@ -100,6 +101,8 @@ public:
 
     LibrarySummary run()
     {
+        if (!m_options.dat.isEmpty() && !openDat())
+            return m_summary;
         if (!m_options.checkOnly) {
             if (!openDestination())
                 return m_summary;
@@ -114,6 +117,11 @@ public:
         writePlaylists();
         if (m_checked)
             m_checked->compact();
+        if (m_cache) {
+            if (const Result<void> saved = m_cache->save(); !saved)
+                m_summary.notes.append(QStringLiteral("the digests are not kept for next time: %1")
+                                           .arg(saved.reason()));
+        }
         if (!m_options.checkOnly) {
             m_log.write(QStringLiteral("%1 end: %2 done, %3 done earlier, %4 failed%5")
                             .arg(now())
@@ -126,6 +134,20 @@ public:
     }
 
 private:
+    // The DAT read and indexed, before any disc is touched.
+    bool openDat()
+    {
+        Result<DatFile> dat = readDat(m_options.dat);
+        if (!dat) {
+            m_summary.failure = dat.reason();
+            return false;
+        }
+        m_index.emplace(std::move(*dat));
+        m_cache.emplace(HashCache::besideDat(m_options.dat));
+        m_summary.verified.emplace();
+        return true;
+    }
+
     // The root made, its record of discs that checked clean and its log
     // opened; false, with the summary's failure, when it cannot be used.
     bool openDestination()
@@ -225,6 +247,8 @@ private:
         } else {
             outcome = prepared(index);
         }
+        if (m_index && !m_stop())
+            outcome.verdict = verified(index);
         outcome.milliseconds = timer.elapsed();
         ended(index, outcome);
     }
@@ -266,6 +290,18 @@ private:
         return outcome;
     }
 
+    // The disc as it is kept, held to the DAT.
+    DiscVerdict verified(int index)
+    {
+        const LibraryDisc& disc = m_discs[index];
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_observer.discProgressed(index, 1, QStringLiteral("Verifying %1").arg(disc.name()));
+        }
+        return verifyKeptDisc(*m_index, disc, verifyShown(disc, m_library), &*m_cache, m_host,
+                              [this] { return !m_stop(); });
+    }
+
     // Counted, logged and told, one disc at a time.
     void ended(int index, const DiscOutcome& outcome)
     {
@@ -299,9 +335,12 @@ private:
                                {done, m_options.prepare.chd ? outcome.chdPath : outcome.sheetPath});
         }
         m_summary.notes += outcome.notes;
+        if (outcome.verdict)
+            m_summary.verified->add(outcome.verdict->kind);
         m_log.write(
             QStringLiteral("%1 %2: %3 (%4)")
-                .arg(now(), disc.relative, outcome.statusText(), seconds(outcome.milliseconds)));
+                .arg(now(), disc.relative, outcome.statusText(), seconds(outcome.milliseconds)) +
+            (outcome.verdict ? QStringLiteral("; ") + outcome.verdict->line : QString()));
         m_observer.discEnded(index, outcome);
     }
 
@@ -373,6 +412,8 @@ private:
     LibrarySummary m_summary;
     RunLog m_log;
     std::optional<CheckedDiscs> m_checked;
+    std::optional<DatIndex> m_index;
+    std::optional<HashCache> m_cache;
     QMap<QString, Game> m_games;
     QHash<int, QString> m_gameOf;
 

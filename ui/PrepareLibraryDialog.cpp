@@ -7,6 +7,7 @@
 #include "host/files/AtomicWrite.h"
 #include "host/files/FixedNameFile.h"
 #include "ui/DiscReportDialog.h"
+#include "ui/VerifyDatDialog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -61,12 +62,12 @@ QJsonObject readChoices()
 const QString PrepareIntro = QStringLiteral(
     "Prepares every disc under the library folder (each folder of an image and its audio, each "
     "cue sheet) into the destination, under its own path, as Prepare Disc does one. A disc whose "
-    "folder is already there and checks clean is done earlier and left as it is. The library is "
-    "only read.");
+    "folder is already there and checks clean is done earlier and left as it is. With a DAT named, "
+    "each disc is also verified against it. The library is only read.");
 const QString CheckIntro = QStringLiteral(
     "Checks every disc under the library folder (each folder of an image and its audio, each cue "
-    "sheet) as Check Disc does one, and writes nothing. Double-click a disc, or press Enter, for "
-    "its full report.");
+    "sheet) as Check Disc does one, and writes nothing; with a DAT named, each is also verified "
+    "against it. Double-click a disc, or press Enter, for its full report.");
 
 } // namespace
 
@@ -84,6 +85,10 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
         QDir::cleanPath(QDir::fromNativeSeparators(remembered ? chosen : library));
     const QString destination =
         remembered ? choices.value(QLatin1String("destination")).toString() : QString();
+    // A DAT moved or deleted since is not named again.
+    const QString rememberedDat = choices.value(QLatin1String("dat")).toString();
+    const QString datChosen =
+        remembered && QFileInfo(rememberedDat).isFile() ? rememberedDat : QString();
 
     lblIntro = new QLabel(PrepareIntro, this);
     lblIntro->setObjectName(QStringLiteral("lblIntro"));
@@ -101,17 +106,26 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
         destination.isEmpty() ? destinationBeside(cleaned, QStringLiteral("Library")) : destination,
         QStringLiteral("cmdBrowseDestination"), QStringLiteral("B&rowse..."));
 
+    txtDat = new QLineEdit(datChosen, this);
+    txtDat->setObjectName(QStringLiteral("txtDat"));
+    txtDat->setPlaceholderText(QStringLiteral("none: the discs are not verified"));
+    cmdBrowseDat = new QPushButton(QStringLiteral("Bro&wse..."), this);
+    cmdBrowseDat->setObjectName(QStringLiteral("cmdBrowseDat"));
+    auto* dat = new QHBoxLayout;
+    dat->addWidget(txtDat, 1);
+    dat->addWidget(cmdBrowseDat);
+
     chkCheckOnly = new QCheckBox(QStringLiteral("Only chec&k the discs (write nothing)"), this);
     chkCheckOnly->setObjectName(QStringLiteral("chkCheckOnly"));
     makeForms();
     chkSingleBin->setChecked(choices.value(QLatin1String("singleBin")).toBool());
     chkChd->setChecked(choices.value(QLatin1String("chd")).toBool());
 
-    tblDiscs = new QTableWidget(0, 5, this);
+    tblDiscs = new QTableWidget(0, 6, this);
     tblDiscs->setObjectName(QStringLiteral("tblDiscs"));
     tblDiscs->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Kind"),
                                          QStringLiteral("Length"), QStringLiteral("Done"),
-                                         QStringLiteral("Status")});
+                                         QStringLiteral("Verdict"), QStringLiteral("Status")});
     tblDiscs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblDiscs->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblDiscs->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -121,6 +135,7 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     tblDiscs->setColumnWidth(KindColumn, 60);
     tblDiscs->setColumnWidth(LengthColumn, 90);
     tblDiscs->setColumnWidth(ProgressColumn, 50);
+    tblDiscs->setColumnWidth(VerdictColumn, 80);
     // A failure's reason wraps in its row, the last one too, rather than being cut.
     tblDiscs->setWordWrap(true);
     tblDiscs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -153,6 +168,7 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     auto* form = new QFormLayout;
     form->addRow(makeLabel(QStringLiteral("&Library folder:"), txtLibrary), from);
     form->addRow(makeLabel(QStringLiteral("&Destination folder:"), txtDestination), to);
+    form->addRow(makeLabel(QStringLiteral("&Verify against DAT:"), txtDat), dat);
     auto* forms = new QHBoxLayout;
     forms->addWidget(chkSingleBin);
     forms->addWidget(chkChd);
@@ -178,13 +194,18 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     setAccessibleTexts(txtDestination, QStringLiteral("Destination folder"),
                        QStringLiteral("Where each disc is written, under its path in the library"));
     setAccessibleTexts(cmdBrowseDestination, QStringLiteral("Choose the destination folder"));
+    setAccessibleTexts(txtDat, QStringLiteral("Verify against DAT"),
+                       QStringLiteral("A preservation group's DAT each disc is verified "
+                                      "against; empty for none"));
+    setAccessibleTexts(cmdBrowseDat, QStringLiteral("Choose the DAT file"));
     setAccessibleTexts(
         chkCheckOnly, QStringLiteral("Only check the discs"),
         QStringLiteral("Checks every disc and writes nothing; double-click a disc for its report"));
     setAccessibleTexts(
         tblDiscs, QStringLiteral("Discs"),
-        QStringLiteral("Every disc found, with its kind, length, how much of it is done and its "
-                       "status; double-click or press Enter for its report"));
+        QStringLiteral("Every disc found, with its kind, length, how much of it is done, its "
+                       "verdict against the DAT and its status; double-click or press Enter for "
+                       "its report"));
     setAccessibleTexts(prgProgress, QStringLiteral("Progress of the whole library"));
     setAccessibleTexts(scrSummary, QStringLiteral("Summary"));
     setAccessibleTexts(lblSummary, QStringLiteral("Summary"));
@@ -199,6 +220,9 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     connect(cmdBrowseLibrary, &QPushButton::clicked, this,
             &PrepareLibraryDialog::cmdBrowseLibrary_Click);
     connect(txtLibrary, &QLineEdit::editingFinished, this, &PrepareLibraryDialog::listDiscs);
+    connect(cmdBrowseDat, &QPushButton::clicked, this, &PrepareLibraryDialog::cmdBrowseDat_Click);
+    connect(txtDat, &QLineEdit::textChanged, this, &PrepareLibraryDialog::showVerdictColumn);
+    showVerdictColumn();
     connect(cmdStart, &QPushButton::clicked, this, &PrepareLibraryDialog::cmdStart_Click);
     connect(chkCheckOnly, &QCheckBox::toggled, this, &PrepareLibraryDialog::chkCheckOnly_Toggled);
     // A double-click on a disc; Enter goes through eventFilter.
@@ -243,6 +267,7 @@ void PrepareLibraryDialog::remember() const
         {QStringLiteral("destination"), txtDestination->text().trimmed()},
         {QStringLiteral("singleBin"), chkSingleBin->isChecked()},
         {QStringLiteral("chd"), chkChd->isChecked()},
+        {QStringLiteral("dat"), txtDat->text().trimmed()},
     };
     // Remembering is a convenience: a folder or file that cannot be written costs nothing else.
     if (QDir().mkpath(QFileInfo(choicesPath()).absolutePath()))
@@ -264,6 +289,24 @@ void PrepareLibraryDialog::cmdBrowseLibrary_Click()
     txtLibrary->setText(
         QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
     listDiscs();
+}
+
+void PrepareLibraryDialog::cmdBrowseDat_Click()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Open;
+    request.InitDir = txtDat->text().trimmed().isEmpty()
+                          ? txtLibrary->text()
+                          : QFileInfo(txtDat->text().trimmed()).absolutePath();
+    request.Filter = VerifyDatDialog::datFilter();
+    const FileDialogResult chosen = m_host.showFileDialog(request);
+    if (!chosen.FileName.isEmpty())
+        txtDat->setText(QDir::toNativeSeparators(chosen.FileName));
+}
+
+void PrepareLibraryDialog::showVerdictColumn()
+{
+    tblDiscs->setColumnHidden(VerdictColumn, txtDat->text().trimmed().isEmpty());
 }
 
 void PrepareLibraryDialog::listDiscs()
@@ -313,6 +356,7 @@ void PrepareLibraryDialog::enableChoices(bool enabled)
 {
     for (QWidget* control :
          {static_cast<QWidget*>(txtLibrary), static_cast<QWidget*>(cmdBrowseLibrary),
+          static_cast<QWidget*>(txtDat), static_cast<QWidget*>(cmdBrowseDat),
           static_cast<QWidget*>(chkCheckOnly), static_cast<QWidget*>(cmdStart)})
         control->setEnabled(enabled);
     if (enabled)
@@ -341,6 +385,8 @@ void PrepareLibraryDialog::cmdStart_Click()
     options.checkOnly = m_checkOnly;
     options.destinationRoot = QDir::toNativeSeparators(QDir(destination).absolutePath());
     readForms(options.prepare);
+    if (const QString dat = txtDat->text().trimmed(); !dat.isEmpty())
+        options.dat = QDir::toNativeSeparators(QFileInfo(dat).absoluteFilePath());
     m_chd = !m_checkOnly && options.prepare.chd;
 
     enableChoices(false);
@@ -387,6 +433,7 @@ void PrepareLibraryDialog::showDiscs(const QList<LibraryDisc>& discs, bool waiti
         tblDiscs->setItem(row, KindColumn, new QTableWidgetItem(disc.kindName()));
         tblDiscs->setItem(row, LengthColumn, new QTableWidgetItem);
         tblDiscs->setItem(row, ProgressColumn, new QTableWidgetItem);
+        tblDiscs->setItem(row, VerdictColumn, new QTableWidgetItem);
         tblDiscs->setItem(row, StatusColumn, new QTableWidgetItem);
         if (waiting)
             setStatus(row, QStringLiteral("waiting"));
@@ -449,6 +496,11 @@ void PrepareLibraryDialog::showEnded(int index, const DiscOutcome& outcome)
                        outcome.status == DiscOutcome::Checked;
     if (QTableWidgetItem* done = tblDiscs->item(index, ProgressColumn))
         done->setText(whole ? QStringLiteral("100%") : QString());
+    if (QTableWidgetItem* verdict = tblDiscs->item(index, VerdictColumn);
+        verdict && outcome.verdict) {
+        verdict->setText(DiscVerdict::word(outcome.verdict->kind));
+        verdict->setToolTip(QStringLiteral("<p>%1</p>").arg(outcome.verdict->line.toHtmlEscaped()));
+    }
     if (outcome.report)
         m_reports.insert(index, *outcome.report);
     else if (!outcome.sheetPath.isEmpty())
@@ -602,6 +654,8 @@ void PrepareLibraryDialog::finish(const LibrarySummary& summary)
         }
         text += QStringLiteral(" Cancelled: ") + m_stopped;
     }
+    if (summary.verified)
+        text += QStringLiteral(" Against the DAT: %1.").arg(summary.verified->text());
     if (!summary.playlists.isEmpty())
         text += QStringLiteral(" Playlists: %1.").arg(summary.playlists.join(QStringLiteral(", ")));
     for (const QString& note : summary.notes)

@@ -18,6 +18,8 @@ class QTableWidget;
 // and filled as the work goes (name, kind, length, how far, status), an
 // overall bar with the time left, and a summary at the end. Check only fills
 // the same table with each disc's report, and a double-click opens it whole.
+// With a DAT named, each disc as it is kept is also verified against it, its
+// verdict in a column of its own.
 // The work runs beside the window, which keeps answering; Cancel starts no
 // more discs and removes the one being written, keeping those done. The
 // choices are remembered for the next opening.
@@ -32,6 +34,7 @@ public:
         KindColumn,
         LengthColumn,
         ProgressColumn,
+        VerdictColumn, // shown when a DAT is named
         StatusColumn,
     };
 
@@ -49,6 +52,8 @@ protected:
 
 private:
     void cmdBrowseLibrary_Click();
+    void cmdBrowseDat_Click();
+    void showVerdictColumn();
     void cmdStart_Click();
     void chkCheckOnly_Toggled();
     void listDiscs();
@@ -93,6 +98,8 @@ private:
     QLineEdit* txtLibrary;
     QPushButton* cmdBrowseLibrary;
     QCheckBox* chkCheckOnly;
+    QLineEdit* txtDat;
+    QPushButton* cmdBrowseDat;
     QLabel* lblIntro;
     QTableWidget* tblDiscs;
     QScrollArea* scrSummary;

@@ -1,11 +1,8 @@
 #include "ui/VerifyDatDialog.h"
 
-#include "core/DatFile.h"
-#include "core/DatVerify.h"
 #include "core/DiscSource.h"
-#include "core/Library.h"
+#include "core/LibraryVerify.h"
 #include "host/Host.h"
-#include "host/Paths.h"
 #include "ui/PreparationDialog.h"
 
 #include <QDir>
@@ -19,89 +16,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
-namespace {
-
-const QString DatFilter = QStringLiteral("DAT Files (*.dat *.xml *.zip)|*.dat;*.xml;*.zip");
-
-// A disc waiting for its turn, opened only then.
-struct Pending
+QString VerifyDatDialog::datFilter()
 {
-    QString shown;
-    LibraryDisc::Kind kind;
-    QString path;
-    QString reason;
-};
-
-QString verdictWord(DiscVerdict::Kind kind)
-{
-    switch (kind) {
-    case DiscVerdict::Verified:
-        return QStringLiteral("Verified");
-    case DiscVerdict::Bad:
-        return QStringLiteral("Bad");
-    case DiscVerdict::Unknown:
-        return QStringLiteral("Unknown");
-    case DiscVerdict::Unreadable:
-        return QStringLiteral("Unreadable");
-    }
-    return {};
+    return QStringLiteral("DAT Files (*.dat *.xml *.zip)|*.dat;*.xml;*.zip");
 }
-
-// The verdict's line past its word and the disc's name: what differs, or why.
-QString detailsOf(const DiscVerdict& verdict, const QString& shown)
-{
-    if (verdict.kind == DiscVerdict::Verified)
-        return {};
-    const QString head = verdictWord(verdict.kind) + QStringLiteral("  ") + shown;
-    QString rest = verdict.line.startsWith(head) ? verdict.line.mid(head.size()) : verdict.line;
-    if (rest.startsWith(QLatin1String(": ")))
-        rest.remove(0, 2);
-    return rest;
-}
-
-Result<OpenedDisc> openPending(const Pending& disc, const HostServices& host,
-                               const JobControl& control)
-{
-    if (disc.kind == LibraryDisc::Sheet)
-        return openSheetDisc(disc.path, disc.shown);
-    if (disc.kind == LibraryDisc::Folder)
-        return openFolderDisc(disc.path, disc.shown, host);
-    if (disc.kind != LibraryDisc::Chd && disc.kind != LibraryDisc::Archive)
-        return Failure{disc.reason};
-    // Read into a staging folder, held until the verdict is given.
-    const Result<OpenedSource> source =
-        openSource(disc.path, {}, [&control](double) { return !control.cancelled(); });
-    if (!source)
-        return source.why();
-    Result<OpenedDisc> opened = source->form == DiscForm::Sheet
-                                    ? openSheetDisc(source->path, disc.shown)
-                                    : openFolderDisc(source->path, disc.shown, host);
-    if (opened)
-        opened->keep = source->staging;
-    return opened;
-}
-
-QString countText(const QList<VerdictRow>& rows)
-{
-    const auto count = [&rows](const char* word) {
-        return std::count_if(rows.cbegin(), rows.cend(), [word](const VerdictRow& row) {
-            return row.verdict == QLatin1String(word);
-        });
-    };
-    QString text = QStringLiteral("%1 %2: %3 verified, %4 bad, %5 unknown")
-                       .arg(rows.size())
-                       .arg(rows.size() == 1 ? QStringLiteral("disc") : QStringLiteral("discs"))
-                       .arg(count("Verified"))
-                       .arg(count("Bad"))
-                       .arg(count("Unknown"));
-    if (const auto unreadable = count("Unreadable"); unreadable > 0)
-        text += QStringLiteral(", %1 unreadable").arg(unreadable);
-    return text;
-}
-
-} // namespace
 
 VerifyDatDialog::VerifyDatDialog(Host& host, const QString& target, QWidget* parent)
     : QDialog(parent), m_host(host)
@@ -213,7 +132,7 @@ void VerifyDatDialog::cmdBrowseDat_Click()
     request.kind = FileDialogRequest::Open;
     request.InitDir = txtDat->text().isEmpty() ? QFileInfo(txtTarget->text()).absolutePath()
                                                : QFileInfo(txtDat->text()).absolutePath();
-    request.Filter = DatFilter;
+    request.Filter = datFilter();
     const FileDialogResult chosen = m_host.showFileDialog(request);
     if (!chosen.FileName.isEmpty())
         txtDat->setText(QDir::toNativeSeparators(chosen.FileName));
@@ -256,7 +175,7 @@ void VerifyDatDialog::cmdVerify_Click()
     cmdBrowseDat->setEnabled(false);
     cmdBrowseTarget->setEnabled(false);
 
-    const Host& host = m_host;
+    Host& host = m_host;
     m_job = new WorkJob<VerifyRun>(
         [datPath, target, &host](const JobControl& control) {
             return verify(datPath, target, host, control);
@@ -276,71 +195,32 @@ void VerifyDatDialog::cmdVerify_Click()
     m_job->start();
 }
 
-VerifyRun VerifyDatDialog::verify(const QString& datPath, const QString& target, const Host& host,
+VerifyRun VerifyDatDialog::verify(const QString& datPath, const QString& target, Host& host,
                                   const JobControl& control)
 {
     VerifyRun run;
     control.progress(-1, QStringLiteral("Reading the DAT..."));
-    const Result<DatFile> dat = readDat(datPath);
-    if (!dat) {
-        run.failure = dat.reason();
+    // A disc file goes by its file name; a library's discs by their place in it.
+    const bool library = QFileInfo(target).isDir();
+    VerifyRunCalls calls;
+    calls.starting = [&control](int index, int count, const QString& shown) {
+        control.progress(static_cast<double>(index) / count,
+                         QStringLiteral("Disc %1 of %2: %3").arg(index + 1).arg(count).arg(shown));
+        return !control.cancelled();
+    };
+    calls.keepGoing = [&control] { return !control.cancelled(); };
+    calls.verdict = [&run, library](const VerifiedDisc& disc) {
+        run.rows.append({library ? disc.shown : QFileInfo(disc.shown).fileName(),
+                         DiscVerdict::word(disc.verdict.kind), disc.verdict.game,
+                         disc.verdict.details(disc.shown)});
+    };
+    const Result<VerifyTally> tally = verifyAgainstDat({datPath, target, false}, host, calls);
+    if (!tally) {
+        run.failure = tally.reason();
         return run;
     }
-    const DatIndex index(*dat);
-
-    QList<Pending> pending;
-    const QFileInfo info(target);
-    if (info.isDir()) {
-        const Result<QList<LibraryDisc>> discs = findDiscs(target);
-        if (!discs) {
-            run.failure = QStringLiteral("%1 cannot be read: %2").arg(target, discs.reason());
-            return run;
-        }
-        for (const LibraryDisc& disc : *discs) {
-            // The folder itself is a disc: it goes by its own name.
-            const QString shown =
-                disc.relative == QLatin1String(".") ? info.fileName() : disc.relative;
-            pending.append({shown, disc.kind, disc.path, disc.reason});
-        }
-        if (pending.isEmpty()) {
-            run.failure = QStringLiteral("%1 holds no disc").arg(target);
-            return run;
-        }
-    } else if (info.isFile() && namesDiscFile(target)) {
-        const DiscForm form = discFormOf(target);
-        const LibraryDisc::Kind kind = form == DiscForm::Sheet ? LibraryDisc::Sheet
-                                       : form == DiscForm::Chd ? LibraryDisc::Chd
-                                                               : LibraryDisc::Archive;
-        pending.append({info.fileName(), kind, target, {}});
-    } else {
-        run.failure =
-            QStringLiteral("%1 is neither a cue sheet, a CHD, an archive nor a folder").arg(target);
-        return run;
-    }
-
-    // The digests are kept beside the DAT, as the command line keeps them.
-    HashCache cache(joinPath(QDir::toNativeSeparators(QFileInfo(datPath).absolutePath()),
-                             QString::fromLatin1(HashCache::FileName)));
-    for (qsizetype i = 0; i < pending.size(); ++i) {
-        if (control.cancelled()) {
-            run.cancelled = true;
-            break;
-        }
-        const Pending& disc = pending[i];
-        control.progress(
-            static_cast<double>(i) / static_cast<double>(pending.size()),
-            QStringLiteral("Disc %1 of %2: %3").arg(i + 1).arg(pending.size()).arg(disc.shown));
-        const Result<OpenedDisc> opened = openPending(disc, host, control);
-        if (!opened) {
-            run.rows.append({disc.shown, QStringLiteral("Unreadable"), {}, opened.reason()});
-            continue;
-        }
-        const DiscVerdict verdict = verifyDisc(index, *opened, &cache, host);
-        run.rows.append(
-            {disc.shown, verdictWord(verdict.kind), verdict.game, detailsOf(verdict, disc.shown)});
-    }
-    // A cache that cannot be kept costs only time next run.
-    (void)cache.save();
+    run.count = tally->text();
+    run.cancelled = tally->stopped;
     return run;
 }
 
@@ -368,8 +248,7 @@ void VerifyDatDialog::finish(const VerifyRun& run)
         tblVerdicts->setItem(row, DetailsColumn, details);
     }
     prgProgress->setValue(run.cancelled ? 0 : 1000);
-    lblCount->setText(run.cancelled ? QStringLiteral("Stopped; %1").arg(countText(run.rows))
-                                    : countText(run.rows));
+    lblCount->setText(run.cancelled ? QStringLiteral("Stopped; %1").arg(run.count) : run.count);
     emit verified();
 }
 

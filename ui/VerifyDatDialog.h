@@ -27,6 +27,7 @@ struct VerifyRun
 {
     QString failure; // the DAT or the target could not be read
     QList<VerdictRow> rows;
+    QString count; // "2 discs: 1 verified, 1 bad, 0 unknown"
     bool cancelled = false;
 };
 
@@ -50,9 +51,11 @@ public:
     ~VerifyDatDialog() override;
 
     bool isRunning() const { return m_job != nullptr; }
+    // The file dialog's filter for a DAT, plain or zipped.
+    static QString datFilter();
 
     // Verifies `target` against the DAT at `datPath`; called on a worker.
-    static VerifyRun verify(const QString& datPath, const QString& target, const Host& host,
+    static VerifyRun verify(const QString& datPath, const QString& target, Host& host,
                             const JobControl& control);
 
 signals:

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -382,6 +384,56 @@ TEST_F(DiscImageWindow, PrepareLibraryListsChdsAndArchives)
         kinds.append(table->item(row, PrepareLibraryDialog::KindColumn)->text());
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList{"CHD", "archive", "sheet"}));
+}
+
+// With a DAT named, Prepare Library gives each disc its verdict in a column
+// of its own; a DAT that cannot be read stops the run before any disc.
+TEST_F(DiscImageWindow, PrepareLibraryGivesEachDiscItsVerdict)
+{
+    const QString dat = writeDat(folder);
+    writeSet("library/Good");
+    QByteArray damaged = Track2;
+    damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
+    writeSet("library/Bad", damaged);
+    const QString notDat = folder.write("dat/notes.dat", "FILE \"x.bin\" BINARY\r\n");
+
+    PrepareLibraryDialog dialog(host, folder.path("library"));
+    dialog.show();
+    auto* table = childOf<QTableWidget>(&dialog, "tblDiscs");
+    auto* datField = childOf<QLineEdit>(&dialog, "txtDat");
+    EXPECT_TRUE(table->isColumnHidden(PrepareLibraryDialog::VerdictColumn));
+    childOf<QCheckBox>(&dialog, "chkCheckOnly")->setChecked(true);
+    const auto check = [&] {
+        clickOn(childOf<QPushButton>(&dialog, "cmdStart"));
+        return QTest::qWaitFor([&] { return !dialog.isRunning(); }, 60000);
+    };
+
+    datField->setText(dat);
+    EXPECT_FALSE(table->isColumnHidden(PrepareLibraryDialog::VerdictColumn));
+    ASSERT_TRUE(check());
+    // Both sheets are "Game": their folders tell them apart.
+    QMap<QString, const QTableWidgetItem*> verdicts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString path = table->item(row, PrepareLibraryDialog::NameColumn)->toolTip();
+        verdicts.insert(QFileInfo(path).dir().dirName(),
+                        table->item(row, PrepareLibraryDialog::VerdictColumn));
+    }
+    ASSERT_EQ(verdicts.size(), 2);
+    EXPECT_EQ(verdicts["Good"]->text(), QStringLiteral("Verified"));
+    EXPECT_EQ(verdicts["Bad"]->text(), QStringLiteral("Bad"));
+    EXPECT_TRUE(verdicts["Bad"]->toolTip().contains(QStringLiteral("track 2")))
+        << verdicts["Bad"]->toolTip().toStdString();
+    const QString summary = childOf<QLabel>(&dialog, "lblSummary")->text();
+    EXPECT_TRUE(
+        summary.contains(QStringLiteral("Against the DAT: 2 discs: 1 verified, 1 bad, 0 unknown.")))
+        << summary.toStdString();
+
+    datField->setText(notDat);
+    ASSERT_TRUE(check());
+    const QString refused = childOf<QLabel>(&dialog, "lblSummary")->text();
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Nothing could be done: ")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("notes.dat"))) << refused.toStdString();
 }
 
 } // namespace
