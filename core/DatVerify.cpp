@@ -640,10 +640,20 @@ Result<void> renameToDat(const RenamePlan& plan, HostServices& host)
                        Failure::Exists};
     }
 
-    // New names beside the old ones first; undone where any fails.
+    // New names beside the old ones first; undone where any fails. A name
+    // differing only in letter case where case is ignored is the file's own:
+    // no second name can be made beside it, so each file is renamed instead.
+    const auto caseOnly = [](const QString& from, const QString& to) {
+        return from != to && sameEntry(from, to);
+    };
+    bool links =
+        !caseOnly(plan.sheetFrom, plan.sheetTo) &&
+        std::none_of(plan.steps.cbegin(), plan.steps.cend(),
+                     [&](const RenamePlan::Step& step) { return caseOnly(step.from, step.to); });
     QList<QString> linked;
-    bool links = true;
     for (const RenamePlan::Step& step : plan.steps) {
+        if (!links)
+            break;
         const Result<void> made = linkFile(step.from, step.to);
         if (made) {
             linked.append(step.to);

@@ -45,7 +45,9 @@ public:
     // Gives an image its own name back in its folder: never replaces what is
     // at `to` (a symbolic link there, dangling or not, makes the name taken),
     // never falls back on a copy, and moves a link at `from` as the link
-    // itself. Each system has its own source file.
+    // itself. Where letter case is ignored, `to` may differ from `from` in
+    // case only: that name is the file's own. Each system has its own source
+    // file.
     static Result<void> renameBack(const QString& from, const QString& to);
 
 private:

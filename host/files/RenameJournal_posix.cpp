@@ -1,5 +1,6 @@
 // RenameJournal: giving an image its name back on POSIX hosts.
 
+#include "host/files/FileIdentity.h"
 #include "host/files/RenameJournal.h"
 
 #include <QFile>
@@ -29,6 +30,13 @@ Result<void> RenameJournal::renameBack(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    // Where letter case is ignored (a stick, exFAT), a name differing only in
+    // case is the file's own: no other file can be at it to be replaced.
+    if (from != to && sameEntry(from, to)) {
+        if (::rename(source.constData(), target.constData()) != 0)
+            return failed(errno);
+        return {};
+    }
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0)

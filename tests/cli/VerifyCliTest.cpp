@@ -1,4 +1,5 @@
 #include "tests/cli/CueRun.h"
+#include "tests/cli/Mounts.h"
 #include "tests/support/DatMaker.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
@@ -124,6 +125,63 @@ TEST(VerifyCli, RenamedSetIsTheGameAndRenameGivesTheDatsNames)
                                        .toUtf8()))
         << out(run).toStdString();
 }
+
+// On a stick (exFAT: no hard links, letter case ignored) each file is
+// renamed and the sheet rewritten in turn; a name that differs only in case
+// is the file's own, not another's.
+struct StickRename
+{
+    const char* name;
+    QStringList own;
+    const char* sheet;
+};
+
+class VerifyRenameOnStick : public ::testing::TestWithParam<StickRename>
+{
+};
+
+TEST_P(VerifyRenameOnStick, GivesTheDatsNames)
+{
+    TempFolder folder;
+    const QString dat = writeDat(folder);
+    const QString root = folder.path("stick");
+    ExfatStick stick(folder, root);
+    if (!stick.why.isEmpty())
+        GTEST_SKIP() << stick.why.toStdString();
+    const QStringList& own = GetParam().own;
+    const auto files = tracks();
+    QDir().mkpath(root + "/disc");
+    for (int k = 0; k < files.size(); ++k) {
+        QFile file(root + "/disc/" + own[k]);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(files[k].second) > 0);
+    }
+    const QString sheet = root + "/disc/" + GetParam().sheet;
+    {
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(sheetNaming(own)) > 0);
+    }
+
+    const CueRun run = runCue({"--verify", dat, sheet, "--rename"});
+    EXPECT_EQ(run.exitCode, 0) << out(run).toStdString();
+    EXPECT_TRUE(run.out.contains("Renamed  ")) << out(run).toStdString();
+    QStringList expected = datNames();
+    expected.append(Game + ".cue");
+    expected.sort();
+    EXPECT_EQ(QDir(root + "/disc").entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(readWhole(root + "/disc/" + Game + ".cue"), sheetNaming(datNames()));
+    for (int k = 0; k < files.size(); ++k)
+        EXPECT_EQ(readWhole(root + "/disc/" + datNames()[k]), files[k].second) << k;
+}
+
+const StickRename StickRenames[] = {
+    {"OtherNames", {"track01.bin", "track02.bin", "track03.bin"}, "game.cue"},
+    {"OnlyCaseDiffers",
+     {"GAME (EUROPE) (TRACK 1).BIN", "game (europe) (track 2).bin", "Game (Europe) (Track 3).BIN"},
+     "GAME (EUROPE).CUE"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, VerifyRenameOnStick, ::testing::ValuesIn(StickRenames),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A name the DAT gives that another file holds: nothing is renamed, and that is said.
 TEST(VerifyCli, RenameRefusedWhereANameIsTaken)
