@@ -68,9 +68,9 @@ void prepareWithJobs(benchmark::State& state, int jobs)
         options.destinationRoot = folder.path(QStringLiteral("out%1-%2").arg(jobs).arg(round++));
         options.jobs = jobs;
         Quiet quiet;
-        const LibrarySummary summary =
+        const Result<LibrarySummary> summary =
             runLibrary(library, *discs, options, host, quiet, [] { return false; });
-        if (quiet.done != discs->size()) {
+        if (!summary || quiet.done != discs->size()) {
             state.SkipWithError("a disc was not prepared");
             break;
         }
@@ -127,9 +127,11 @@ TempFolder& finishedLibrary()
         LibraryOptions options;
         options.destinationRoot = folder.path("out");
         Quiet quiet;
-        return discs && runLibrary(folder.path("library"), *discs, options, host, quiet, [] {
-                            return false;
-                        }).doneEarlier == FinishedDiscs;
+        if (!discs)
+            return false;
+        const Result<LibrarySummary> summary =
+            runLibrary(folder.path("library"), *discs, options, host, quiet, [] { return false; });
+        return summary && summary->doneEarlier == FinishedDiscs;
     }();
     Q_UNUSED(made);
     return folder;
@@ -147,9 +149,9 @@ void RunOverAFinishedLibrary(benchmark::State& state)
         LibraryOptions options;
         options.destinationRoot = folder.path("out");
         Quiet quiet;
-        const LibrarySummary summary =
+        const Result<LibrarySummary> summary =
             runLibrary(library, *discs, options, host, quiet, [] { return false; });
-        if (summary.doneEarlier != FinishedDiscs) {
+        if (!summary || summary->doneEarlier != FinishedDiscs) {
             state.SkipWithError("not every disc was found done earlier");
             break;
         }

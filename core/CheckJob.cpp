@@ -10,6 +10,8 @@ namespace {
 
 QMutex oneCheckAtATime;
 
+const Failure Cancelled{QStringLiteral("the check was cancelled"), Failure::Cancelled};
+
 DiscCheckProgress reportTo(const JobControl& control)
 {
     return [&control](int track, int trackCount, const QString& file) {
@@ -23,28 +25,26 @@ DiscCheckProgress reportTo(const JobControl& control)
 
 CheckJob::CheckJob(const TrackList& tracks, const QString& folder, const HostServices& host,
                    QObject* parent)
-    : WorkJob<std::optional<DiscReport>>(
-          [tracks, folder, &host](const JobControl& control) {
+    : WorkJob<Result<DiscReport>>(
+          [tracks, folder, &host](const JobControl& control) -> Result<DiscReport> {
               const QMutexLocker lock(&oneCheckAtATime);
-              return checkDisc(tracks, folder, host, reportTo(control));
+              std::optional<DiscReport> report = checkDisc(tracks, folder, host, reportTo(control));
+              if (!report)
+                  return Cancelled;
+              return std::move(*report);
           },
           parent)
 {}
 
 CheckJob::CheckJob(const QString& sheetPath, const HostServices& host, QObject* parent)
-    : WorkJob<std::optional<DiscReport>>(
-          [this, sheetPath, &host](const JobControl& control) -> std::optional<DiscReport> {
+    : WorkJob<Result<DiscReport>>(
+          [sheetPath, &host](const JobControl& control) -> Result<DiscReport> {
               const QMutexLocker lock(&oneCheckAtATime);
               std::optional<Result<DiscReport>> checked =
                   checkSheet(sheetPath, host, reportTo(control));
               if (!checked)
-                  return std::nullopt;
-              if (!*checked) {
-                  // Written on the job's thread, read only once it has ended.
-                  m_failure = checked->reason();
-                  return std::nullopt;
-              }
-              return std::move(**checked);
+                  return Cancelled;
+              return std::move(*checked);
           },
           parent)
 {}

@@ -148,12 +148,7 @@ QString rootRefusal(const QString& library, const QString& root)
         resolved = QDir::cleanPath(resolved + QLatin1Char('/') + rest);
     if (libraryPath.isEmpty() || resolved.isEmpty())
         return {};
-    const Qt::CaseSensitivity sensitivity =
-#ifdef Q_OS_WIN
-        Qt::CaseInsensitive;
-#else
-        Qt::CaseSensitive;
-#endif
+    const Qt::CaseSensitivity sensitivity = pathCaseSensitivity();
     const QString inside = QStringLiteral("%1 lies inside the library %2, which is only read")
                                .arg(root, QDir::toNativeSeparators(library));
     if (resolved.compare(libraryPath, sensitivity) == 0 ||

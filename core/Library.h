@@ -131,8 +131,6 @@ public:
 
 struct LibrarySummary
 {
-    // Set when nothing could be done (the destination root cannot be written).
-    QString failure;
     int discs = 0;
     int done = 0;
     int doneEarlier = 0;
@@ -160,7 +158,8 @@ struct LibrarySummary
 // their folders, and a log of the run (pellidor-library.log in the
 // destination root). With a DAT, each disc as it is kept is then verified
 // against it. `stop` is asked often, from every worker: once it says true no
-// disc is started, and the ones being written are removed.
-LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& discs,
-                          const LibraryOptions& options, HostServices& host,
-                          LibraryObserver& observer, const std::function<bool()>& stop);
+// disc is started, and the ones being written are removed. Fails, doing
+// nothing, when the DAT cannot be read or the destination root cannot be used.
+Result<LibrarySummary> runLibrary(const QString& library, const QList<LibraryDisc>& discs,
+                                  const LibraryOptions& options, HostServices& host,
+                                  LibraryObserver& observer, const std::function<bool()>& stop);

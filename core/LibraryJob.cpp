@@ -61,29 +61,17 @@ private:
 } // namespace
 
 DiscListingJob::DiscListingJob(const QString& library, QObject* parent)
-    : WorkJob<FoundDiscs>(
-          [library](const JobControl&) {
-              FoundDiscs found;
-              const Result<QList<LibraryDisc>> discs = findDiscs(library);
-              if (discs)
-                  found.discs = *discs;
-              else
-                  found.failure = discs.reason();
-              return found;
-          },
-          parent)
+    : WorkJob<Result<QList<LibraryDisc>>>(
+          [library](const JobControl&) { return findDiscs(library); }, parent)
 {}
 
 LibraryJob::LibraryJob(const QString& library, const LibraryOptions& options, HostServices& host,
                        QObject* parent)
-    : WorkJob<LibrarySummary>(
-          [this, library, options, &host](const JobControl& control) {
-              LibrarySummary summary;
+    : WorkJob<Result<LibrarySummary>>(
+          [this, library, options, &host](const JobControl& control) -> Result<LibrarySummary> {
               const Result<QList<LibraryDisc>> found = findDiscs(library);
-              if (!found) {
-                  summary.failure = found.reason();
-                  return summary;
-              }
+              if (!found)
+                  return found.why();
               emit discsFound(*found);
               JobObserver observer(*this, *found, control);
               return runLibrary(library, *found, options, host, observer,

@@ -10,13 +10,7 @@ class HostServices;
 
 // The discs under a library, found on a thread of their own: a large library
 // takes a while to walk, and a window shows them before any run.
-struct FoundDiscs
-{
-    QList<LibraryDisc> discs;
-    QString failure; // why the library could not be read
-};
-
-class DiscListingJob : public WorkJob<FoundDiscs>
+class DiscListingJob : public WorkJob<Result<QList<LibraryDisc>>>
 {
 public:
     explicit DiscListingJob(const QString& library, QObject* parent = nullptr);
@@ -27,7 +21,7 @@ public:
 // starts, progresses and ends, and the run's progress: the discs ended and the
 // part of those at work, and their names. A cancel starts no more discs and
 // removes the ones being written; those done stay.
-class LibraryJob : public WorkJob<LibrarySummary>
+class LibraryJob : public WorkJob<Result<LibrarySummary>>
 {
     Q_OBJECT
 

@@ -99,13 +99,15 @@ public:
             m_root = absoluteNative(options.destinationRoot);
     }
 
-    LibrarySummary run()
+    Result<LibrarySummary> run()
     {
-        if (!m_options.dat.isEmpty() && !openDat())
-            return m_summary;
+        if (!m_options.dat.isEmpty()) {
+            if (const Result<void> opened = openDat(); !opened)
+                return opened.why();
+        }
         if (!m_options.checkOnly) {
-            if (!openDestination())
-                return m_summary;
+            if (const Result<void> opened = openDestination(); !opened)
+                return opened.why();
             findGames();
         }
         runWorkers();
@@ -135,42 +137,34 @@ public:
 
 private:
     // The DAT read and indexed, before any disc is touched.
-    bool openDat()
+    Result<void> openDat()
     {
         Result<DatFile> dat = readDat(m_options.dat);
-        if (!dat) {
-            m_summary.failure = dat.reason();
-            return false;
-        }
+        if (!dat)
+            return dat.why();
         m_index.emplace(std::move(*dat));
         m_cache.emplace(HashCache::besideDat(m_options.dat));
         m_summary.verified.emplace();
-        return true;
+        return {};
     }
 
     // The root made, its record of discs that checked clean and its log
-    // opened; false, with the summary's failure, when it cannot be used.
-    bool openDestination()
+    // opened; why not when it cannot be used.
+    Result<void> openDestination()
     {
-        m_summary.failure = rootRefusal(m_library, m_root);
-        if (!m_summary.failure.isEmpty())
-            return false;
-        if (!QDir().mkpath(m_root)) {
-            m_summary.failure = QStringLiteral("cannot make the folder %1").arg(m_root);
-            return false;
-        }
+        if (const QString refusal = rootRefusal(m_library, m_root); !refusal.isEmpty())
+            return Failure{refusal, Failure::Refused};
+        if (!QDir().mkpath(m_root))
+            return Failure{QStringLiteral("cannot make the folder %1").arg(m_root)};
         const QString record = joinPath(m_root, QStringLiteral("pellidor-library.checked"));
         m_checked.emplace(record);
         if (!m_checked->refusal().isEmpty()) {
-            m_summary.failure =
-                QStringLiteral("cannot use %1: %2").arg(record, m_checked->refusal());
-            return false;
+            return Failure{QStringLiteral("cannot use %1: %2").arg(record, m_checked->refusal()),
+                           Failure::Refused};
         }
         m_summary.logPath = joinPath(m_root, QStringLiteral("pellidor-library.log"));
-        if (const Result<void> opened = m_log.open(m_summary.logPath); !opened) {
-            m_summary.failure = opened.reason();
-            return false;
-        }
+        if (const Result<void> opened = m_log.open(m_summary.logPath); !opened)
+            return opened;
         QStringList forms;
         if (m_options.prepare.singleBin)
             forms.append(QStringLiteral("one .bin"));
@@ -181,7 +175,7 @@ private:
                 .arg(now(), absoluteNative(m_library), m_root,
                      forms.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(forms.join(", ")))
                 .arg(m_discs.size()));
-        return true;
+        return {};
     }
 
     // Games on several discs: only their discs' ends are kept.
@@ -426,9 +420,9 @@ private:
 
 } // namespace
 
-LibrarySummary runLibrary(const QString& library, const QList<LibraryDisc>& discs,
-                          const LibraryOptions& options, HostServices& host,
-                          LibraryObserver& observer, const std::function<bool()>& stop)
+Result<LibrarySummary> runLibrary(const QString& library, const QList<LibraryDisc>& discs,
+                                  const LibraryOptions& options, HostServices& host,
+                                  LibraryObserver& observer, const std::function<bool()>& stop)
 {
     return LibraryRun(library, discs, options, host, observer, stop).run();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 // The order in which listings yield names: letter case ignored, ties broken
 // ordinally, so the result never depends on the file system's own order.
@@ -18,3 +19,8 @@ bool isFaithfulName(const QString& name);
 // Joins a folder and a file name with the host's separator, without doubling
 // the separator at a root.
 QString joinPath(const QString& folder, const QString& name);
+
+// How the host's file systems compare names: letter case ignored on Windows,
+// heeded elsewhere. A drive may differ (a stick on Linux); this is the rule
+// a path is compared by where no file tells otherwise.
+Qt::CaseSensitivity pathCaseSensitivity();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 class ThreadJob;
@@ -106,12 +107,12 @@ private:
     bool m_running = false;
 };
 
-// A job made of one function, `Result(const JobControl&)`, whose result is
-// kept typed.
-template <typename Result> class WorkJob : public ThreadJob
+// A job made of one function, `Value(const JobControl&)`, whose result is
+// kept typed: a value, or a Result that says why there is none.
+template <typename Value> class WorkJob : public ThreadJob
 {
 public:
-    using Work = std::function<Result(const JobControl&)>;
+    using Work = std::function<Value(const JobControl&)>;
 
     explicit WorkJob(Work work, QObject* parent = nullptr)
         : ThreadJob([this, work = std::move(work)](
@@ -120,9 +121,9 @@ public:
     {}
     ~WorkJob() override { stopAndWait(); }
 
-    // What the work returned, once finished() is emitted.
-    const Result& result() const { return m_result; }
+    // What the work returned; read only once finished() is emitted.
+    const Value& result() const { return *m_result; }
 
 private:
-    Result m_result{};
+    std::optional<Value> m_result;
 };

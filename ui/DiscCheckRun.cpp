@@ -103,16 +103,17 @@ void DiscCheckRun::finish()
     deleteLater();
     if (m_cancelled)
         return;
-    if (!m_job->result()) {
-        if (m_noticeHost && !m_job->failure().isEmpty()) {
+    const Result<DiscReport>& checked = m_job->result();
+    if (!checked) {
+        if (m_noticeHost && checked.why().kind != Failure::Cancelled) {
             m_noticeHost->ShowNotice(
                 QStringLiteral("Error: The cue sheet %1 cannot be checked: %2")
-                    .arg(QDir::toNativeSeparators(m_sheetPath), m_job->failure()),
+                    .arg(QDir::toNativeSeparators(m_sheetPath), checked.reason()),
                 NoticeWarning, QStringLiteral("Cue Sheet Not Read"));
         }
         return;
     }
-    auto* dialog = new DiscReportDialog(*m_job->result(), m_window);
+    auto* dialog = new DiscReportDialog(*checked, m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -62,12 +62,12 @@ QJsonObject readChoices()
 const QString PrepareIntro = QStringLiteral(
     "Prepares every disc under the library folder (each folder of an image and its audio, each "
     "cue sheet) into the destination, under its own path, as Prepare Disc does one. A disc whose "
-    "folder is already there and checks clean is done earlier and left as it is. With a DAT named, "
-    "each disc is also verified against it. The library is only read.");
+    "folder is already there and checks clean is done earlier and left as it is. The library is "
+    "only read.");
 const QString CheckIntro = QStringLiteral(
     "Checks every disc under the library folder (each folder of an image and its audio, each cue "
-    "sheet) as Check Disc does one, and writes nothing; with a DAT named, each is also verified "
-    "against it. Double-click a disc, or press Enter, for its full report.");
+    "sheet) as Check Disc does one, and writes nothing. Double-click a disc, or press Enter, for "
+    "its full report.");
 
 } // namespace
 
@@ -162,6 +162,8 @@ PrepareLibraryDialog::PrepareLibraryDialog(Host& host, const QString& library, Q
     scrSummary->setFocusPolicy(Qt::NoFocus);
     scrSummary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrSummary->setMaximumHeight(fontMetrics().lineSpacing() * 4);
+    // Two lines at least, however small the screen: less than its scroll bar's own.
+    scrSummary->setMinimumHeight(fontMetrics().lineSpacing() * 2);
 
     QHBoxLayout* buttons = makeButtons(QStringLiteral("cmdStart"));
 
@@ -327,17 +329,17 @@ void PrepareLibraryDialog::listDiscs()
         if (listing != m_listing || isRunning())
             return;
         m_listing = nullptr;
-        const FoundDiscs& found = listing->result();
-        if (!found.failure.isEmpty()) {
+        const Result<QList<LibraryDisc>>& found = listing->result();
+        if (!found) {
             tblDiscs->setRowCount(0);
-            showStatus(QStringLiteral("The library cannot be read: %1").arg(found.failure));
+            showStatus(QStringLiteral("The library cannot be read: %1").arg(found.reason()));
             return;
         }
-        showDiscs(found.discs, false);
+        showDiscs(*found, false);
         showStatus(
-            found.discs.isEmpty()
+            found->isEmpty()
                 ? QStringLiteral("No disc was found in the library.")
-                : QStringLiteral("%1 found.").arg(discCount(static_cast<int>(found.discs.size()))));
+                : QStringLiteral("%1 found.").arg(discCount(static_cast<int>(found->size()))));
     });
     listing->start();
 }
@@ -418,7 +420,7 @@ void PrepareLibraryDialog::cmdStart_Click()
     connect(job, &LibraryJob::discStarted, this, &PrepareLibraryDialog::showStarted);
     connect(job, &LibraryJob::discProgressed, this, &PrepareLibraryDialog::showDiscProgress);
     connect(job, &LibraryJob::discEnded, this, &PrepareLibraryDialog::showEnded);
-    run(job, [this](const LibrarySummary& summary) { finish(summary); });
+    run(job, [this](const Result<LibrarySummary>& summary) { finish(summary); });
 }
 
 void PrepareLibraryDialog::showDiscs(const QList<LibraryDisc>& discs, bool waiting)
@@ -592,18 +594,19 @@ QString PrepareLibraryDialog::stoppedText() const
     return m_stopped;
 }
 
-void PrepareLibraryDialog::finish(const LibrarySummary& summary)
+void PrepareLibraryDialog::finish(const Result<LibrarySummary>& ran)
 {
     m_clock.stop();
     enableChoices(true);
     // Enter after a run closes the dialog: another run is asked for by its button.
     makeStartDefault(false);
-    if (!summary.failure.isEmpty()) {
+    if (!ran) {
         prgProgress->setValue(0);
         showStatus({});
-        lblSummary->setText(QStringLiteral("Nothing could be done: %1").arg(summary.failure));
+        lblSummary->setText(QStringLiteral("Nothing could be done: %1").arg(ran.reason()));
         return;
     }
+    const LibrarySummary& summary = *ran;
     int kept = 0;
     int notStarted = 0;
     QStringList removed;

@@ -64,7 +64,7 @@ private:
     void showProgress();
     QString timeLeftText() const;
     void showReport(int row);
-    void finish(const LibrarySummary& summary);
+    void finish(const Result<LibrarySummary>& ran);
     void setStatus(int row, const QString& text);
     void enableChoices(bool enabled);
     void remember() const;

@@ -176,7 +176,7 @@ void VerifyDatDialog::cmdVerify_Click()
     cmdBrowseTarget->setEnabled(false);
 
     Host& host = m_host;
-    m_job = new WorkJob<VerifyRun>(
+    m_job = new WorkJob<Result<VerifyRun>>(
         [datPath, target, &host](const JobControl& control) {
             return verify(datPath, target, host, control);
         },
@@ -187,7 +187,7 @@ void VerifyDatDialog::cmdVerify_Click()
         lblCount->setText(doing);
     });
     connect(m_job, &Job::finished, this, [this] {
-        const VerifyRun run = m_job->result();
+        const Result<VerifyRun> run = m_job->result();
         m_job->deleteLater();
         m_job = nullptr;
         finish(run);
@@ -195,8 +195,8 @@ void VerifyDatDialog::cmdVerify_Click()
     m_job->start();
 }
 
-VerifyRun VerifyDatDialog::verify(const QString& datPath, const QString& target, Host& host,
-                                  const JobControl& control)
+Result<VerifyRun> VerifyDatDialog::verify(const QString& datPath, const QString& target, Host& host,
+                                          const JobControl& control)
 {
     VerifyRun run;
     control.progress(-1, QStringLiteral("Reading the DAT..."));
@@ -215,28 +215,27 @@ VerifyRun VerifyDatDialog::verify(const QString& datPath, const QString& target,
                          disc.verdict.details(disc.shown)});
     };
     const Result<VerifyTally> tally = verifyAgainstDat({datPath, target, false}, host, calls);
-    if (!tally) {
-        run.failure = tally.reason();
-        return run;
-    }
+    if (!tally)
+        return tally.why();
     run.count = tally->text();
     run.cancelled = tally->stopped;
     return run;
 }
 
-void VerifyDatDialog::finish(const VerifyRun& run)
+void VerifyDatDialog::finish(const Result<VerifyRun>& result)
 {
     cmdVerify->setEnabled(true);
     cmdBrowseDat->setEnabled(true);
     cmdBrowseTarget->setEnabled(true);
-    if (!run.failure.isEmpty()) {
+    if (!result) {
         prgProgress->setValue(0);
-        lblCount->setText(QStringLiteral("Not verified: %1").arg(run.failure));
-        m_host.ShowNotice(QStringLiteral("Error: Nothing was verified: %1").arg(run.failure),
+        lblCount->setText(QStringLiteral("Not verified: %1").arg(result.reason()));
+        m_host.ShowNotice(QStringLiteral("Error: Nothing was verified: %1").arg(result.reason()),
                           NoticeWarning, QStringLiteral("Verify Failed"));
         emit verified();
         return;
     }
+    const VerifyRun& run = *result;
     tblVerdicts->setRowCount(static_cast<int>(run.rows.size()));
     for (int row = 0; row < run.rows.size(); ++row) {
         const VerdictRow& verdict = run.rows[row];

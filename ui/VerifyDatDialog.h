@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Result.h"
 #include "jobs/Job.h"
 
 #include <QDialog>
@@ -25,7 +26,6 @@ struct VerdictRow
 // What a verify run gives the dialog.
 struct VerifyRun
 {
-    QString failure; // the DAT or the target could not be read
     QList<VerdictRow> rows;
     QString count; // "2 discs: 1 verified, 1 bad, 0 unknown"
     bool cancelled = false;
@@ -55,8 +55,9 @@ public:
     static QString datFilter();
 
     // Verifies `target` against the DAT at `datPath`; called on a worker.
-    static VerifyRun verify(const QString& datPath, const QString& target, Host& host,
-                            const JobControl& control);
+    // Fails when the DAT or the target cannot be read.
+    static Result<VerifyRun> verify(const QString& datPath, const QString& target, Host& host,
+                                    const JobControl& control);
 
 signals:
     // A run ended, its verdicts shown.
@@ -69,7 +70,7 @@ private:
     void cmdBrowseDat_Click();
     void cmdBrowseTarget_Click();
     void cmdVerify_Click();
-    void finish(const VerifyRun& run);
+    void finish(const Result<VerifyRun>& run);
 
     Host& m_host;
     QLineEdit* txtDat;
@@ -81,5 +82,5 @@ private:
     QLabel* lblCount;
     QPushButton* cmdVerify;
     QPushButton* cmdClose;
-    WorkJob<VerifyRun>* m_job = nullptr;
+    WorkJob<Result<VerifyRun>>* m_job = nullptr;
 };

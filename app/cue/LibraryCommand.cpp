@@ -202,9 +202,15 @@ int runCheckAllCommand(const QString& library, int jobs)
     options.checkOnly = true;
     options.jobs = jobs;
     CheckAllObserver observer(*discs, standardErrorIsTerminal());
-    const LibrarySummary summary =
+    const Result<LibrarySummary> ran =
         runLibrary(root, *discs, options, host, observer, [] { return interrupted(); });
     observer.end();
+    if (!ran) {
+        ConsoleHost::writeStandardError(
+            QStringLiteral("pellidor-cue: cannot check %1: %2").arg(root, ran.reason()));
+        return 1;
+    }
+    const LibrarySummary& summary = *ran;
     if (summary.stopped) {
         ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: interrupted"));
         return 1;
@@ -240,14 +246,15 @@ int runPrepareAllCommand(const QString& destinationRoot, const QString& library,
     run.prepare = options;
     run.jobs = jobs;
     PrepareAllObserver observer(*discs, standardErrorIsTerminal());
-    const LibrarySummary summary =
+    const Result<LibrarySummary> ran =
         runLibrary(root, *discs, run, host, observer, [] { return interrupted(); });
     observer.end();
-    if (!summary.failure.isEmpty()) {
+    if (!ran) {
         ConsoleHost::writeStandardError(QStringLiteral("pellidor-cue: cannot prepare into %1: %2")
-                                            .arg(destination, summary.failure));
+                                            .arg(destination, ran.reason()));
         return 1;
     }
+    const LibrarySummary& summary = *ran;
     for (const QString& playlist : summary.playlists)
         ConsoleHost::writeStandardError(QStringLiteral("Playlist %1").arg(playlist));
     ConsoleHost::writeStandardError(QStringLiteral("%1 discs: %2 done, %3 done earlier, %4 failed")

@@ -45,7 +45,8 @@ DiscOutcome runOnce(TempFolder& folder)
     options.jobs = 1;
     TestHost host;
     Outcomes outcomes;
-    runLibrary(folder.path("lib"), *discs, options, host, outcomes, [] { return false; });
+    EXPECT_TRUE(
+        runLibrary(folder.path("lib"), *discs, options, host, outcomes, [] { return false; }));
     EXPECT_EQ(outcomes.ended.size(), 1);
     return outcomes.ended.value(0);
 }
@@ -246,10 +247,10 @@ TEST(CheckedDiscsFuzz, LinksAndFifosAtTheFixedNamesAreRefused)
             options.destinationRoot = folder.path("out");
             TestHost host;
             Outcomes outcomes;
-            const LibrarySummary summary = runLibrary(folder.path("lib"), *discs, options, host,
-                                                      outcomes, [] { return false; });
+            const Result<LibrarySummary> summary = runLibrary(folder.path("lib"), *discs, options,
+                                                              host, outcomes, [] { return false; });
             watchdog.disarm();
-            EXPECT_FALSE(summary.failure.isEmpty());
+            EXPECT_FALSE(summary);
             EXPECT_TRUE(outcomes.ended.isEmpty());
             EXPECT_EQ(readWhole(folder.path("elsewhere")), "kept");
         }

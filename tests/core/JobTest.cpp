@@ -299,6 +299,7 @@ TEST_F(DiscJob, CheckStoppedEndsWithTheFileBeingRead)
         ASSERT_TRUE(stopWhileReading(job, destroy));
         if (!destroy) {
             EXPECT_FALSE(job->result());
+            EXPECT_EQ(job->result().why().kind, Failure::Cancelled);
         }
         EXPECT_EQ(host.started, 1);
     }
