@@ -1,6 +1,7 @@
 #include "core/CueSheet.h"
 
 #include "core/DiscReport.h"
+#include "core/SheetWriter.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
@@ -11,15 +12,8 @@ namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
 
-QString fileLine(const QString& name, const QString& type)
-{
-    return QStringLiteral("FILE \"") + name + QStringLiteral("\" ") + type + LineEnd;
-}
-
-QString trackLine(int number, const QString& mode)
-{
-    return QStringLiteral("  TRACK %1 ").arg(number, 2, 10, QLatin1Char('0')) + mode + LineEnd;
-}
+// The gap after the data track and before the first audio track, in sectors.
+constexpr qint64 TwoSeconds = 2 * 75;
 
 bool isCarriable(const QString& name)
 {
@@ -107,22 +101,30 @@ Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
         *length > 0 && *length % 2048 == 0 && *length % CdAudio::SectorBytes == 0;
     const QByteArray start =
         ambiguous ? host.readFileStart(imagePath, cdSyncPattern().size()) : QByteArray();
+    return writeSheet(composedDisc(tracks, dataSectorSize(*length, start)), SheetForm::composed());
+}
 
-    QString sheet = fileLine(tracks.DataImageName, dataFileType());
-    sheet += trackLine(1, dataTrackMode(dataSectorSize(*length, start)));
-    sheet += QStringLiteral("      INDEX 01 00:00:00") + LineEnd;
-    sheet += QStringLiteral("      POSTGAP 00:02:00") + LineEnd;
-
+DiscSheet composedDisc(const TrackList& tracks, int dataSectorSize)
+{
+    DiscSheet disc;
+    SheetTrack data;
+    data.number = 1;
+    data.mode = dataTrackMode(dataSectorSize);
+    data.sectorSize = dataSectorSize;
+    data.indexes = {SheetIndex{}};
+    data.postgap = TwoSeconds;
+    disc.files.append(SheetFile{tracks.DataImageName, dataFileType(), {data}, {}, 0});
     for (int k = 0; k < tracks.AudioTotal; ++k) {
         const QString& name = tracks.AudioNames[k];
-        const int n = k + 2;
-        sheet += fileLine(name, audioFileType(name));
-        sheet += trackLine(n, audioTrackMode());
-        if (k == 0)
-            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
-        sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
+        SheetTrack audio;
+        audio.number = k + 2;
+        audio.mode = audioTrackMode();
+        audio.sectorSize = CdAudio::SectorBytes;
+        audio.indexes = {SheetIndex{}};
+        audio.pregap = k == 0 ? TwoSeconds : 0;
+        disc.files.append(SheetFile{name, audioFileType(name), {audio}, {}, 0});
     }
-    return sheet;
+    return disc;
 }
 
 FolderComposition composeFolder(const QString& folder, const HostServices& host)
@@ -188,19 +190,26 @@ QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
     // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
     // file holds the tracks only, so every INDEX 01 is where its track's bytes
     // begin and a splitter gives each track back exactly.
-    QString sheet = fileLine(binName, dataFileType());
-    sheet += trackLine(1, dataTrackMode(CdAudio::SectorBytes));
-    sheet += QStringLiteral("    INDEX 01 00:00:00") + LineEnd;
-    sheet += QStringLiteral("    POSTGAP 00:02:00") + LineEnd;
+    SheetFile bin{binName, dataFileType(), {}, {}, 0};
+    SheetTrack data;
+    data.number = 1;
+    data.mode = dataTrackMode(CdAudio::SectorBytes);
+    data.sectorSize = CdAudio::SectorBytes;
+    data.indexes = {SheetIndex{}};
+    data.postgap = TwoSeconds;
+    bin.tracks.append(data);
     qint64 at = dataSectors;
     for (int k = 0; k < audioSectors.size(); ++k) {
-        sheet += trackLine(k + 2, audioTrackMode());
-        if (k == 0)
-            sheet += QStringLiteral("    PREGAP 00:02:00") + LineEnd;
-        sheet += QStringLiteral("    INDEX 01 ") + DiscReport::sectorTime(at) + LineEnd;
+        SheetTrack audio;
+        audio.number = k + 2;
+        audio.mode = audioTrackMode();
+        audio.sectorSize = CdAudio::SectorBytes;
+        audio.indexes = {SheetIndex{1, at, 0}};
+        audio.pregap = k == 0 ? TwoSeconds : 0;
+        bin.tracks.append(audio);
         at += audioSectors[k];
     }
-    return sheet;
+    return writeSheet(DiscSheet{{}, {}, {bin}});
 }
 
 bool holdsSheetOrBin(const QString& folder, const HostServices& host)

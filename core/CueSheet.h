@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DiscSheet.h"
 #include "core/TrackList.h"
 #include "host/Notice.h"
 
@@ -30,9 +31,14 @@ QString audioFileType(const QString& name);
 // The mode of every audio track: "AUDIO".
 QString audioTrackMode();
 
+// The disc `tracks` (scanned and ordered) make: the data image as track 1 in
+// its sector size, with a 2-second postgap, then a file a track of audio, the
+// first after a 2-second pregap.
+DiscSheet composedDisc(const TrackList& tracks, int dataSectorSize);
+
 // Composes the cue sheet of `tracks` (already scanned and ordered), every line
-// ended by CR LF. Yields a warning notice instead when the data image cannot
-// be read, or when a file name holds a double quote or a line break, which no
+// ended by CR LF: composedDisc written in the composed form. Yields a warning notice instead when
+// the data image cannot be read, or when a file name holds a double quote or a line break, which no
 // cue sheet can carry, or is not valid text in the host's encoding.
 Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
                              const HostServices& host);

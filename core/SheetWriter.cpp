@@ -57,33 +57,39 @@ QString textLines(const QStringList& lines, const QString& indent)
 
 } // namespace
 
-QString writeSheet(const DiscSheet& sheet)
+QString writeSheet(const DiscSheet& sheet, const SheetForm& form)
 {
     QString text;
     if (isSheetCatalog(sheet.catalog))
         text += QStringLiteral("CATALOG ") + sheet.catalog + LineEnd;
     text += textLines(sheet.discLines, QString());
+    bool first = true;
     for (const SheetFile& file : sheet.files) {
         const QString type = file.type.isEmpty() ? QStringLiteral("BINARY") : file.type;
         text += QStringLiteral("FILE \"") + file.name + QStringLiteral("\" ") + type + LineEnd;
         text += textLines(file.otherLines, QStringLiteral("  "));
         for (const SheetTrack& track : file.tracks) {
+            const QString in(first ? form.firstTrackCommandIndent : form.commandIndent,
+                             QLatin1Char(' '));
+            first = false;
             text += QStringLiteral("  TRACK %1 ").arg(track.number, 2, 10, QLatin1Char('0')) +
                     track.mode + LineEnd;
             if (!track.flags.isEmpty())
-                text += QStringLiteral("    FLAGS ") + track.flags.join(QLatin1Char(' ')) + LineEnd;
+                text +=
+                    in + QStringLiteral("FLAGS ") + track.flags.join(QLatin1Char(' ')) + LineEnd;
             if (isSheetIsrc(track.isrc))
-                text += QStringLiteral("    ISRC ") + track.isrc + LineEnd;
-            text += textLines(track.otherLines, QStringLiteral("    "));
+                text += in + QStringLiteral("ISRC ") + track.isrc + LineEnd;
+            text += textLines(track.otherLines, in);
             if (track.pregap > 0)
                 text +=
-                    QStringLiteral("    PREGAP ") + DiscReport::sectorTime(track.pregap) + LineEnd;
+                    in + QStringLiteral("PREGAP ") + DiscReport::sectorTime(track.pregap) + LineEnd;
             for (const SheetIndex& index : track.indexes) {
-                text += QStringLiteral("    INDEX %1 ").arg(index.number, 2, 10, QLatin1Char('0')) +
+                text += in +
+                        QStringLiteral("INDEX %1 ").arg(index.number, 2, 10, QLatin1Char('0')) +
                         DiscReport::sectorTime(index.position) + LineEnd;
             }
             if (track.postgap > 0)
-                text += QStringLiteral("    POSTGAP ") + DiscReport::sectorTime(track.postgap) +
+                text += in + QStringLiteral("POSTGAP ") + DiscReport::sectorTime(track.postgap) +
                         LineEnd;
         }
     }

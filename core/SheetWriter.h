@@ -12,7 +12,19 @@
 // PERFORMER and SONGWRITER (their text in quotes), REM, PREGAP, INDEX and
 // POSTGAP. Every other line is left out. Indexes stay where the model has
 // them, in its order.
-QString writeSheet(const DiscSheet& sheet);
+//
+// Every sheet the program writes goes through here, in one of two forms:
+// TRACK two spaces in, a track's commands four (the groups' own form); the
+// sheet a folder is composed into keeps its first track's commands six in.
+struct SheetForm
+{
+    int commandIndent = 4;
+    int firstTrackCommandIndent = 4;
+
+    // The form of a folder's composed sheet.
+    static SheetForm composed() { return {4, 6}; }
+};
+QString writeSheet(const DiscSheet& sheet, const SheetForm& form = {});
 
 // The bytes of a .cue file holding `text` as writeSheet gives it: no
 // byte-order mark, in the host's 8-bit encoding, the one its file names are
