@@ -1,19 +1,18 @@
 #include "ui/FolderLoader.h"
 
-#include <QMetaObject>
+#include "jobs/Job.h"
 
 FolderLoader::FolderLoader(const Host& host, QObject* parent) : QObject(parent), m_host(host) {}
 
 FolderLoader::~FolderLoader()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    delete m_job;
 }
 
 void FolderLoader::list(const QString& folder)
 {
     ++m_requested;
-    if (m_running) {
+    if (m_job) {
         m_waiting = folder;
         return;
     }
@@ -22,24 +21,21 @@ void FolderLoader::list(const QString& folder)
 
 void FolderLoader::start(const QString& folder, quint64 ticket)
 {
-    if (m_worker.joinable())
-        m_worker.join(); // already ended: it has delivered
-    m_running = true;
-    m_worker = std::thread([this, folder, ticket] {
-        FolderContents contents = m_host.listFolderContents(folder);
-        // Posted to this object's thread; dropped with the object if it is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, folder, ticket, contents = std::move(contents)] {
-                finished(folder, ticket, contents);
-            },
-            Qt::QueuedConnection);
+    const Host& host = m_host;
+    auto* job = new WorkJob<FolderContents>(
+        [&host, folder](const JobControl&) { return host.listFolderContents(folder); }, this);
+    m_job = job;
+    connect(job, &Job::finished, this, [this, job, folder, ticket] {
+        const FolderContents contents = job->result();
+        m_job = nullptr;
+        job->deleteLater();
+        finished(folder, ticket, contents);
     });
+    job->start();
 }
 
 void FolderLoader::finished(const QString& folder, quint64 ticket, const FolderContents& contents)
 {
-    m_running = false;
     if (ticket != m_requested) {
         // Superseded: only the newest request counts.
         const QString next = m_waiting;

@@ -4,9 +4,10 @@
 
 #include <QObject>
 #include <QString>
-#include <thread>
 
-// Lists folders through the host's one-pass listing on a worker thread, so a
+class Job;
+
+// Lists folders through the host's one-pass listing as a job of its own, so a
 // folder of a million files never holds up the window. One listing runs at a
 // time; a request made meanwhile replaces any other waiting one, and only the
 // newest request's contents are delivered, on the loader's thread.
@@ -32,8 +33,7 @@ private:
     void finished(const QString& folder, quint64 ticket, const FolderContents& contents);
 
     const Host& m_host;
-    std::thread m_worker;
-    bool m_running = false;
+    Job* m_job = nullptr;    // the listing under way
     QString m_waiting;       // the folder to list once the running listing ends
     quint64 m_requested = 0; // ticket of the newest request
     quint64 m_delivered = 0;
