@@ -51,6 +51,8 @@ int runVerifyCommand(const QString& datPath, const QString& target, bool rename)
         verifyAgainstDat(VerifyRequest{datPath, target, rename}, host, calls);
     if (!tally)
         return cannot(tally.reason());
+    if (tally->stopped)
+        return cannot(QStringLiteral("interrupted"));
     if (!unreadableOne.isEmpty())
         return cannot(unreadableOne);
     if (!tally->cacheNotKept.isEmpty()) {
@@ -60,5 +62,5 @@ int runVerifyCommand(const QString& datPath, const QString& target, bool rename)
     }
     say(tally->text());
     std::fflush(stdout);
-    return tally->allVerified() && !tally->stopped ? 0 : 3;
+    return tally->allVerified() ? 0 : 3;
 }

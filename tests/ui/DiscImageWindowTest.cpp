@@ -85,6 +85,15 @@ protected:
         return folder.write(sub + "/Game.cue", Sheet);
     }
 
+    // library/Good, the set as dumped, and library/Bad, its second track damaged.
+    void writeGoodAndBad()
+    {
+        writeSet("library/Good");
+        QByteArray damaged = Track2;
+        damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
+        writeSet("library/Bad", damaged);
+    }
+
     // The set made into a CHD at `chd`; empty, with `why`, where chdman is missing.
     QString makeChd(const QString& chd, QString* why)
     {
@@ -295,10 +304,7 @@ void verifyIn(VerifyDatDialog& dialog, TestHost& host, const QString& dat)
 TEST_F(DiscImageWindow, VerifyTellsAGoodDiscFromABadOneInALibrary)
 {
     const QString dat = writeDat(folder);
-    writeSet("library/Good");
-    QByteArray damaged = Track2;
-    damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
-    writeSet("library/Bad", damaged);
+    writeGoodAndBad();
 
     VerifyDatDialog dialog(host, folder.path("library"), form.get());
     dialog.show();
@@ -391,10 +397,7 @@ TEST_F(DiscImageWindow, PrepareLibraryListsChdsAndArchives)
 TEST_F(DiscImageWindow, PrepareLibraryGivesEachDiscItsVerdict)
 {
     const QString dat = writeDat(folder);
-    writeSet("library/Good");
-    QByteArray damaged = Track2;
-    damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
-    writeSet("library/Bad", damaged);
+    writeGoodAndBad();
     const QString notDat = folder.write("dat/notes.dat", "FILE \"x.bin\" BINARY\r\n");
 
     PrepareLibraryDialog dialog(host, folder.path("library"));
