@@ -283,7 +283,9 @@ if [ $run_tests = 1 ]; then
   log "testing under Wine"
   prefix=$("$root/scripts/wine-run.sh" --prefix)
   status=0
-  ctest --test-dir "$windows" --output-on-failure -j"$jobs" || status=$?
+  # Wine now and then fails to start a program at all (no output, a tenth of
+  # a second); such a test gets one more start. A test that fails twice fails.
+  ctest --test-dir "$windows" --output-on-failure -j"$jobs" --repeat until-pass:2 || status=$?
   WINEPREFIX=$prefix wineserver -k || true
   exit $status
 fi
