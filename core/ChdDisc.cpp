@@ -251,7 +251,7 @@ QString chdmanReason(const QByteArray& output)
 }
 
 Result<ExtractedChd> extractChd(const QString& chd, const QString& stagingFolder,
-                                const ChdProgress& progress, const ChdExtractOptions& options)
+                                const ProgressCallback& progress, const ChdExtractOptions& options)
 {
     const QString chdman = findProgram(QStringLiteral("chdman"));
     if (chdman.isEmpty()) {
@@ -267,7 +267,7 @@ Result<ExtractedChd> extractChd(const QString& chd, const QString& stagingFolder
 
     bool stopped = false;
     const auto keepGoing = [&](double fraction) {
-        stopped = progress && !progress(fraction);
+        stopped = !goOn(progress, {1, 1, {}, fraction});
         return !stopped;
     };
 
@@ -419,7 +419,7 @@ Result<DiscSheet> dumpShapeSheet(const DiscSheet& sheet, qint64 binBytes, const 
 
 Result<DumpShape> writeDumpShape(const DiscSheet& sheet, const QString& binPath,
                                  const QString& stem, const QString& into, bool singleBin,
-                                 const ChdProgress& progress)
+                                 const ProgressCallback& progress)
 {
     const QFileInfo bin(binPath);
     if (!bin.isFile())
@@ -455,7 +455,7 @@ Result<DumpShape> writeDumpShape(const DiscSheet& sheet, const QString& binPath,
         const TrackStretch& stretch = stretches[k];
         const Result<FileCopy> copy = copyFileRange(
             binPath, stretch.byte, stretch.bytes, shape.files[k], [&](qint64 done, qint64) {
-                return !progress || progress(preparation::ratio(copied + done, toCopy));
+                return goOn(progress, {1, 1, {}, preparation::ratio(copied + done, toCopy)});
             });
         if (!copy) {
             return Failure{QStringLiteral("cannot write %1: %2").arg(shape.files[k], copy.reason()),
@@ -480,7 +480,6 @@ Result<DumpShape> writeDumpShape(const DiscSheet& sheet, const QString& binPath,
         return Failure{QStringLiteral("cannot rename %1 to %2").arg(binPath, first)};
     }
     written.release();
-    if (progress)
-        progress(1);
+    (void)goOn(progress, {1, 1, {}, 1});
     return shape;
 }

@@ -15,8 +15,8 @@ class HostServices;
 // `info` and `extractcd`). CHDs come from the net: whatever chdman prints of
 // them and the sheet it writes are read as untrusted input.
 
-// Told how far a step is (0 to 1); returning false stops it.
-using ChdProgress = std::function<bool(double fraction)>;
+// chdman's work tells its Progress as one step, `fraction` of it done; a stop
+// ends it.
 
 // What `chdman info` tells of a CHD.
 struct ChdInfo
@@ -72,7 +72,7 @@ struct ChdExtractOptions
 // does not fit its BIN; kind Missing without chdman, Cancelled when
 // `progress` said stop. On every failure nothing it wrote is left.
 Result<ExtractedChd> extractChd(const QString& chd, const QString& stagingFolder,
-                                const ChdProgress& progress = {},
+                                const ProgressCallback& progress = {},
                                 const ChdExtractOptions& options = {});
 
 // The files of a disc in the dump's own shape.
@@ -103,7 +103,7 @@ Result<DiscSheet> dumpShapeSheet(const DiscSheet& sheet, qint64 binBytes, const 
 // in `into` nothing of the shape; the BIN may be gone.
 Result<DumpShape> writeDumpShape(const DiscSheet& sheet, const QString& binPath,
                                  const QString& stem, const QString& into, bool singleBin,
-                                 const ChdProgress& progress = {});
+                                 const ProgressCallback& progress = {});
 
 // Makes the new folder `destination` hold the disc of the CHD `chd` in the
 // dump's shape, named after the CHD: a BIN a track (with
@@ -115,5 +115,5 @@ Result<DumpShape> writeDumpShape(const DiscSheet& sheet, const QString& binPath,
 // is one.
 PrepareResult prepareChd(const QString& chd, const QString& destination,
                          const PrepareOptions& options, HostServices& host,
-                         const PrepareProgressCallback& progress = {},
+                         const ProgressCallback& progress = {},
                          const ChdExtractOptions& extractOptions = {});

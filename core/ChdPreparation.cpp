@@ -41,8 +41,7 @@ qint64 discSectors(const DiscSheet& sheet, qint64 binBytes)
 
 PrepareResult prepareChd(const QString& chd, const QString& destination,
                          const PrepareOptions& options, HostServices& host,
-                         const PrepareProgressCallback& progress,
-                         const ChdExtractOptions& extractOptions)
+                         const ProgressCallback& progress, const ChdExtractOptions& extractOptions)
 {
     const QFileInfo chdFile(chd);
     const QString chdName = chdFile.fileName();
@@ -56,8 +55,8 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
         chdFile.absoluteFilePath());
     constexpr int Steps = 2;
     const auto told = [&](int step, const QString& name) {
-        return [&progress, step, name](double fraction) {
-            return !progress || progress({step, Steps, name, fraction});
+        return [&progress, step, name](const Progress& at) {
+            return goOn(progress, {step, Steps, name, at.fraction});
         };
     };
 

@@ -12,11 +12,11 @@ QMutex oneCheckAtATime;
 
 const Failure Cancelled{QStringLiteral("the check was cancelled"), Failure::Cancelled};
 
-DiscCheckProgress reportTo(const JobControl& control)
+ProgressCallback reportTo(const JobControl& control)
 {
-    return [&control](int track, int trackCount, const QString& file) {
-        control.progress(static_cast<double>(track - 1) / trackCount,
-                         QStringLiteral("Checking %1").arg(file));
+    return [&control](const Progress& at) {
+        control.progress(static_cast<double>(at.step - 1) / at.steps,
+                         QStringLiteral("Checking %1").arg(at.name));
         return !control.cancelled();
     };
 }

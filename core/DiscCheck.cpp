@@ -372,21 +372,21 @@ DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostS
 }
 
 std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
-                                    const HostServices& host, const DiscCheckProgress& progress)
+                                    const HostServices& host, const ProgressCallback& progress)
 {
     const int trackCount = 1 + tracks.AudioTotal;
-    const auto goOn = [&](int number, const QString& file) {
-        return !progress || progress(number, trackCount, file);
+    const auto told = [&](int number, const QString& file) {
+        return goOn(progress, {number, trackCount, file, 0});
     };
 
     DiscReport report;
     report.folder = folder;
-    if (!goOn(1, tracks.DataImageName))
+    if (!told(1, tracks.DataImageName))
         return std::nullopt;
     report.tracks.append(checkDataTrack(report, tracks.DataImageName, folder, host));
     for (int k = 0; k < tracks.AudioTotal; ++k) {
         const QString& name = tracks.AudioNames[k];
-        if (!goOn(k + 2, name))
+        if (!told(k + 2, name))
             return std::nullopt;
         report.tracks.append(checkAudioTrack(report, k + 2, name, folder, host));
     }

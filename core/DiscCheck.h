@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DiscReport.h"
+#include "jobs/Progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,9 +11,8 @@
 class HostServices;
 class TrackList;
 
-// Told before each track is checked: the track's number, the number of
-// tracks, and its file. Returns false to stop the check there.
-using DiscCheckProgress = std::function<bool(int track, int trackCount, const QString& file)>;
+// A check tells its Progress before each track: the track's number as the
+// step, the number of tracks, and its file; a stop ends the check there.
 
 // Checks the disc whose sheet GenerateCue makes from `tracks` (scanned and
 // ordered) in `folder`: the data image's sector size and sync pattern, each
@@ -27,7 +27,7 @@ DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostS
 
 // The same check, telling `progress` before each track; nothing when it stopped.
 std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
-                                    const HostServices& host, const DiscCheckProgress& progress);
+                                    const HostServices& host, const ProgressCallback& progress);
 
 // The report of a disc laid out rather than read (one .bin holding every
 // track, as Prepare Disc writes it): `binName` with a data track of

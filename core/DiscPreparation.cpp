@@ -82,8 +82,8 @@ DiscSheet folderDisc(const TrackList& tracks, const QString& folder, const HostS
 // Writes into `staged`, which knows the destination.
 // The notices for the user go to `notices`, which outlives an unwinding.
 PrepareResult prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
-                      HostServices& host, const PrepareProgressCallback& progress,
-                      StagedFolder& staged, QList<Notice>& notices)
+                      HostServices& host, const ProgressCallback& progress, StagedFolder& staged,
+                      QList<Notice>& notices)
 {
     const QString chdman = startStaged(options, staged, notices);
     // The same checks Generate Cue makes: a readable image, names a sheet can carry.
@@ -150,7 +150,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
 
 PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
                             const QString& destination, const PrepareOptions& options,
-                            HostServices& host, const PrepareProgressCallback& progress)
+                            HostServices& host, const ProgressCallback& progress)
 {
     return runStaged(destination, folder, [&](StagedFolder& staged, QList<Notice>& notices) {
         return prepare(tracks, folder, options, host, progress, staged, notices);
@@ -159,7 +159,7 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
 
 PrepareResult prepareDisc(const QString& folder, const QString& destination,
                           const PrepareOptions& options, HostServices& host,
-                          const PrepareProgressCallback& progress)
+                          const ProgressCallback& progress)
 {
     TrackList tracks(host);
     if (!tracks.FillArray(folder)) {

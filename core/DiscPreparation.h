@@ -2,6 +2,7 @@
 
 #include "core/DiscReport.h"
 #include "host/Notice.h"
+#include "jobs/Progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,18 +28,8 @@ struct PrepareOptions
     std::function<bool(qint64 discSectors)> confirmLongerThanBlank = {};
 };
 
-// Where a preparation is: step `step` of `steps` (one a track, in the sheet's
-// order, then one for the CHD), on `name`, `fraction` (0 to 1) of it done.
-struct PrepareProgress
-{
-    int step = 0;
-    int steps = 0;
-    QString name;
-    double fraction = 0;
-};
-
-// Told where the preparation is, often; returning false cancels it.
-using PrepareProgressCallback = std::function<bool(const PrepareProgress&)>;
+// A preparation tells its Progress a step a track, in the sheet's order,
+// then one for the CHD, each named by its file; a stop cancels it.
 
 struct PrepareResult
 {
@@ -82,12 +73,12 @@ struct PrepareResult
 // services of `host` that are safe there.
 PrepareResult prepareDisc(const QString& folder, const QString& destination,
                           const PrepareOptions& options, HostServices& host,
-                          const PrepareProgressCallback& progress = {});
+                          const ProgressCallback& progress = {});
 
 // The same for `tracks`, already scanned from `folder` and ordered.
 PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
                             const QString& destination, const PrepareOptions& options,
-                            HostServices& host, const PrepareProgressCallback& progress = {});
+                            HostServices& host, const ProgressCallback& progress = {});
 
 // The same for the disc the cue sheet at `sheetPath` describes, whoever wrote
 // it: the destination holds the same disc, with the same table of contents
@@ -102,4 +93,4 @@ PrepareResult prepareTracks(const TrackList& tracks, const QString& folder,
 // read, as `folder` above.
 PrepareResult prepareSheet(const QString& sheetPath, const QString& destination,
                            const PrepareOptions& options, HostServices& host,
-                           const PrepareProgressCallback& progress = {});
+                           const ProgressCallback& progress = {});

@@ -38,7 +38,7 @@ Result<std::shared_ptr<StagingFolder>> makeStaging(const QString& parent)
 }
 
 Result<OpenedSource> openChd(const QString& chd, const OpenOptions& options,
-                             const SourceProgress& progress)
+                             const ProgressCallback& progress)
 {
     const Result<std::shared_ptr<StagingFolder>> staging = makeStaging(options.stagingParent);
     if (!staging)
@@ -60,7 +60,7 @@ Result<OpenedSource> openChd(const QString& chd, const OpenOptions& options,
 }
 
 Result<OpenedSource> openArchive(const QString& archive, const OpenOptions& options,
-                                 const SourceProgress& progress)
+                                 const ProgressCallback& progress)
 {
     const Result<std::shared_ptr<StagingFolder>> staging = makeStaging(options.stagingParent);
     if (!staging)
@@ -69,9 +69,12 @@ Result<OpenedSource> openArchive(const QString& archive, const OpenOptions& opti
     const double share = options.readChd ? 0.5 : 1.0;
     const Result<QStringList> written =
         extractArchive(archive, (*staging)->path(), [&](qint64 done, qint64 total) {
-            return !progress || progress(total > 0 ? share * static_cast<double>(done) /
-                                                         static_cast<double>(total)
-                                                   : -1);
+            return goOn(
+                progress,
+                {1,
+                 1,
+                 {},
+                 total > 0 ? share * static_cast<double>(done) / static_cast<double>(total) : -1});
         });
     if (!written)
         return written.why();
@@ -112,8 +115,8 @@ Result<OpenedSource> openArchive(const QString& archive, const OpenOptions& opti
         }
         OpenOptions inside = options;
         inside.stagingParent = (*staging)->path();
-        Result<OpenedSource> chd = openChd(disc.path, inside, [&](double fraction) {
-            return !progress || progress(fraction < 0 ? -1 : 0.5 + fraction / 2);
+        Result<OpenedSource> chd = openChd(disc.path, inside, [&](const Progress& at) {
+            return goOn(progress, {1, 1, {}, at.fraction < 0 ? -1 : 0.5 + at.fraction / 2});
         });
         if (!chd)
             return chd.why();
@@ -157,7 +160,7 @@ bool namesDiscFile(const QString& path)
 }
 
 Result<OpenedSource> openSource(const QString& path, const OpenOptions& options,
-                                const SourceProgress& progress)
+                                const ProgressCallback& progress)
 {
     OpenedSource opened;
     opened.path = path;
@@ -183,7 +186,7 @@ Result<OpenedSource> openSource(const QString& path, const OpenOptions& options,
 
 PrepareResult prepareSource(const QString& source, const QString& destination,
                             const PrepareOptions& options, HostServices& host,
-                            const PrepareProgressCallback& progress)
+                            const ProgressCallback& progress)
 {
     const auto failed = [](const Failure& why) {
         PrepareResult result;
@@ -197,8 +200,8 @@ PrepareResult prepareSource(const QString& source, const QString& destination,
     open.readChd = false;
     // Beside the destination: on its drive, where the disc's files are going.
     open.stagingParent = QFileInfo(QDir::cleanPath(QDir(destination).absolutePath())).path();
-    const Result<OpenedSource> opened = openSource(source, open, [&](double fraction) {
-        return !progress || progress({1, 1, QFileInfo(source).fileName(), fraction});
+    const Result<OpenedSource> opened = openSource(source, open, [&](const Progress& at) {
+        return goOn(progress, {1, 1, QFileInfo(source).fileName(), at.fraction});
     });
     if (!opened)
         return failed(opened.why());

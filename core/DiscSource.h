@@ -43,8 +43,8 @@ struct OpenedSource
     std::shared_ptr<StagingFolder> staging;
 };
 
-// Told how far the reading is, 0 to 1; returning false stops it.
-using SourceProgress = std::function<bool(double fraction)>;
+// The reading tells its Progress as one step, `fraction` of it done (below 0
+// while it cannot tell); a stop ends it.
 
 struct OpenOptions
 {
@@ -62,7 +62,7 @@ struct OpenOptions
 // chdman or the archive reader, Cancelled when `progress` said stop);
 // nothing is left of the staging then.
 Result<OpenedSource> openSource(const QString& path, const OpenOptions& options = {},
-                                const SourceProgress& progress = {});
+                                const ProgressCallback& progress = {});
 
 // Prepares the disc at `source`, whatever its form, into the new folder
 // `destination`: a folder as prepareDisc, a sheet as prepareSheet, a CHD in
@@ -70,4 +70,4 @@ Result<OpenedSource> openSource(const QString& path, const OpenOptions& options 
 // destination, on its drive). The failure's kind is in the result.
 PrepareResult prepareSource(const QString& source, const QString& destination,
                             const PrepareOptions& options, HostServices& host,
-                            const PrepareProgressCallback& progress = {});
+                            const ProgressCallback& progress = {});

@@ -167,7 +167,7 @@ QString rootRefusal(const QString& library, const QString& root)
 
 DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
                        const PrepareOptions& options, HostServices& host,
-                       const PrepareProgressCallback& progress)
+                       const ProgressCallback& progress)
 {
     if (host.exists(destination))
         return doneEarlier(destination, options, host);
@@ -215,13 +215,13 @@ DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
 }
 
 DiscOutcome checkOne(const LibraryDisc& disc, const HostServices& host,
-                     const DiscCheckProgress& progress)
+                     const ProgressCallback& progress)
 {
     DiscOutcome outcome;
     outcome.status = DiscOutcome::Unreadable;
     // A CHD or an archive is read first, into a folder of its own.
-    const Result<OpenedSource> opened = openSource(disc.path, {}, [&](double) {
-        return !progress || progress(0, 1, QFileInfo(disc.path).fileName());
+    const Result<OpenedSource> opened = openSource(disc.path, {}, [&](const Progress&) {
+        return goOn(progress, {1, 1, QFileInfo(disc.path).fileName(), 0});
     });
     if (!opened) {
         outcome.status = opened.why().kind == Failure::Cancelled ? DiscOutcome::Stopped

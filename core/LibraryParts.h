@@ -16,8 +16,8 @@ QString destinationOf(const QString& root, const LibraryDisc& disc);
 QString rootRefusal(const QString& library, const QString& root);
 DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
                        const PrepareOptions& options, HostServices& host,
-                       const PrepareProgressCallback& progress);
+                       const ProgressCallback& progress);
 DiscOutcome checkOne(const LibraryDisc& disc, const HostServices& host,
-                     const DiscCheckProgress& progress);
+                     const ProgressCallback& progress);
 
 } // namespace library

@@ -230,11 +230,11 @@ private:
             outcome.status = m_options.checkOnly ? DiscOutcome::Unreadable : DiscOutcome::Failed;
             outcome.reason = disc.reason;
         } else if (m_options.checkOnly) {
-            outcome = checkOne(disc, m_host, [&](int track, int tracks, const QString& file) {
+            outcome = checkOne(disc, m_host, [&](const Progress& at) {
                 {
                     const QMutexLocker lock(&m_mutex);
-                    m_observer.discProgressed(index, static_cast<double>(track - 1) / tracks,
-                                              QStringLiteral("Checking %1").arg(file));
+                    m_observer.discProgressed(index, static_cast<double>(at.step - 1) / at.steps,
+                                              QStringLiteral("Checking %1").arg(at.name));
                 }
                 return !m_stop();
             });
@@ -263,18 +263,18 @@ private:
             return outcome;
         }
         int shownPermille = -1;
-        outcome = prepareOne(disc, destination, m_options.prepare, m_host,
-                             [&](const PrepareProgress& progress) {
-                                 const double whole = (progress.step - 1 + progress.fraction) /
-                                                      std::max(progress.steps, 1);
-                                 const int permille = static_cast<int>(whole * 1000);
-                                 if (permille != shownPermille) {
-                                     shownPermille = permille;
-                                     const QMutexLocker lock(&m_mutex);
-                                     m_observer.discProgressed(index, whole, progress.name);
-                                 }
-                                 return !m_stop();
-                             });
+        outcome =
+            prepareOne(disc, destination, m_options.prepare, m_host, [&](const Progress& progress) {
+                const double whole =
+                    (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
+                const int permille = static_cast<int>(whole * 1000);
+                if (permille != shownPermille) {
+                    shownPermille = permille;
+                    const QMutexLocker lock(&m_mutex);
+                    m_observer.discProgressed(index, whole, progress.name);
+                }
+                return !m_stop();
+            });
         const bool clean =
             outcome.status == DiscOutcome::Done || outcome.status == DiscOutcome::DoneEarlier;
         if (clean && outcome.report) {
@@ -293,7 +293,7 @@ private:
             m_observer.discProgressed(index, 1, QStringLiteral("Verifying %1").arg(disc.name()));
         }
         return verifyKeptDisc(*m_index, disc, verifyShown(disc, m_library), &*m_cache, m_host,
-                              [this] { return !m_stop(); });
+                              [this](const Progress&) { return !m_stop(); });
     }
 
     // Counted, logged and told, one disc at a time.

@@ -44,7 +44,7 @@ QString verifyShown(const LibraryDisc& disc, const QString& target)
 }
 
 Result<OpenedDisc> openForVerify(const LibraryDisc& disc, const QString& shown,
-                                 const HostServices& host, const std::function<bool()>& keepGoing)
+                                 const HostServices& host, const ProgressCallback& progress)
 {
     switch (disc.kind) {
     case LibraryDisc::Sheet:
@@ -57,8 +57,7 @@ Result<OpenedDisc> openForVerify(const LibraryDisc& disc, const QString& shown,
     case LibraryDisc::Archive:
         break;
     }
-    const Result<OpenedSource> source =
-        openSource(disc.path, {}, [&keepGoing](double) { return !keepGoing || keepGoing(); });
+    const Result<OpenedSource> source = openSource(disc.path, {}, progress);
     if (!source)
         return source.why();
     Result<OpenedDisc> opened = source->form == DiscForm::Sheet
@@ -71,9 +70,9 @@ Result<OpenedDisc> openForVerify(const LibraryDisc& disc, const QString& shown,
 
 DiscVerdict verifyKeptDisc(const DatIndex& index, const LibraryDisc& disc, const QString& shown,
                            HashCache* cache, const HostServices& host,
-                           const std::function<bool()>& keepGoing)
+                           const ProgressCallback& progress)
 {
-    const Result<OpenedDisc> opened = openForVerify(disc, shown, host, keepGoing);
+    const Result<OpenedDisc> opened = openForVerify(disc, shown, host, progress);
     if (opened)
         return verifyDisc(index, *opened, cache, host);
     DiscVerdict verdict;
@@ -100,11 +99,14 @@ Result<VerifyTally> verifyAgainstDat(const VerifyRequest& request, HostServices&
         VerifiedDisc done;
         done.disc = discs->at(i);
         done.shown = verifyShown(done.disc, request.target);
-        if (calls.starting && !calls.starting(i, count, done.shown)) {
+        if (!goOn(calls.progress, {i + 1, count, done.shown, 0})) {
             tally.stopped = true;
             break;
         }
-        done.verdict = verifyKeptDisc(index, done.disc, done.shown, &cache, host, calls.keepGoing);
+        const ProgressCallback reading = [&](const Progress& at) {
+            return goOn(calls.progress, {i + 1, count, done.shown, at.fraction});
+        };
+        done.verdict = verifyKeptDisc(index, done.disc, done.shown, &cache, host, reading);
         const bool ownFiles =
             done.disc.kind == LibraryDisc::Sheet || done.disc.kind == LibraryDisc::Folder;
         if (request.rename && done.verdict.kind == DiscVerdict::Verified && done.verdict.rename &&

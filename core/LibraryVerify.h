@@ -24,16 +24,16 @@ Result<QList<LibraryDisc>> discsToVerify(const QString& target);
 QString verifyShown(const LibraryDisc& disc, const QString& target);
 
 // Opens one disc: a sheet or a folder where it lies; a CHD or an archive read
-// into a staging folder that the opened disc holds. `keepGoing` is asked
-// while it is read.
+// into a staging folder that the opened disc holds, telling `progress` how
+// far the reading is.
 Result<OpenedDisc> openForVerify(const LibraryDisc& disc, const QString& shown,
-                                 const HostServices& host, const std::function<bool()>& keepGoing);
+                                 const HostServices& host, const ProgressCallback& progress);
 
 // The verdict on one disc as it is kept: opened, verified and released; one
 // that cannot be opened is Unreadable, saying why.
 DiscVerdict verifyKeptDisc(const DatIndex& index, const LibraryDisc& disc, const QString& shown,
                            HashCache* cache, const HostServices& host,
-                           const std::function<bool()>& keepGoing);
+                           const ProgressCallback& progress);
 
 struct VerifyRequest
 {
@@ -56,10 +56,9 @@ struct VerifiedDisc
 
 struct VerifyRunCalls
 {
-    // Before each disc: its place and name. False stops the run before it.
-    std::function<bool(int index, int count, const QString& shown)> starting;
-    // Asked while a CHD or an archive is read; false stops the reading.
-    std::function<bool()> keepGoing;
+    // A step a disc, named as its verdict names it: told before each, and
+    // while a CHD or an archive is read. A stop ends the run before the next.
+    ProgressCallback progress;
     // Each verdict, as soon as it is given.
     std::function<void(const VerifiedDisc&)> verdict;
 };

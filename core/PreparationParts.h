@@ -49,8 +49,7 @@ struct Stopped
 class Steps
 {
 public:
-    Steps(const PrepareProgressCallback& callback, int steps) : m_callback(callback), m_steps(steps)
-    {}
+    Steps(const ProgressCallback& callback, int steps) : m_callback(callback), m_steps(steps) {}
 
     void begin(int step, const QString& name);
     // Throws Stopped when the callback says stop.
@@ -59,7 +58,7 @@ public:
     bool keepGoing(double fraction);
 
 private:
-    const PrepareProgressCallback& m_callback;
+    const ProgressCallback& m_callback;
     int m_steps;
     int m_step = 0;
     QString m_name;

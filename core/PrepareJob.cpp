@@ -7,7 +7,7 @@
 
 namespace {
 
-using Preparation = std::function<PrepareResult(const PrepareProgressCallback&)>;
+using Preparation = std::function<PrepareResult(const ProgressCallback&)>;
 
 // Runs `preparation`, whose steps are `part`s ("Track", "File") and then
 // the CHD, telling `control` where it is.
@@ -16,7 +16,7 @@ PrepareResult prepare(const Preparation& preparation, const QString& part, bool 
 {
     int shownPermille = -1;
     int shownStep = -1;
-    return preparation([&](const PrepareProgress& progress) {
+    return preparation([&](const Progress& progress) {
         const double whole = (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
         const int permille = static_cast<int>(whole * 1000);
         // The last step, after the tracks or files, is the CHD.
@@ -64,7 +64,7 @@ PrepareJob::PrepareJob(const TrackList& tracks, const QString& folder, const QSt
     : WorkJob<PrepareResult>(
           [tracks, folder, destination, options, &host](const JobControl& control) {
               return prepare(
-                  [&](const PrepareProgressCallback& progress) {
+                  [&](const ProgressCallback& progress) {
                       return prepareTracks(tracks, folder, destination, asking(options, control),
                                            host, progress);
                   },
@@ -78,7 +78,7 @@ PrepareJob::PrepareJob(const QString& sheetPath, const QString& destination,
     : WorkJob<PrepareResult>(
           [sheetPath, destination, options, &host](const JobControl& control) {
               return prepare(
-                  [&](const PrepareProgressCallback& progress) {
+                  [&](const ProgressCallback& progress) {
                       return prepareSheet(sheetPath, destination, asking(options, control), host,
                                           progress);
                   },
@@ -92,7 +92,7 @@ PrepareJob::PrepareJob(const PrepareSource& source, const QString& destination,
     : WorkJob<PrepareResult>(
           [path = source.path, destination, options, &host](const JobControl& control) {
               return prepare(
-                  [&](const PrepareProgressCallback& progress) {
+                  [&](const ProgressCallback& progress) {
                       return prepareSource(path, destination, asking(options, control), host,
                                            progress);
                   },

@@ -132,7 +132,7 @@ public:
         std::sort(m_trackLines.begin(), m_trackLines.end());
     }
 
-    std::optional<DiscReport> run(const DiscCheckProgress& progress)
+    std::optional<DiscReport> run(const ProgressCallback& progress)
     {
         checkText();
         if (m_sheet.files.isEmpty()) {
@@ -154,7 +154,7 @@ public:
         }
         for (const SheetFile& file : m_sheet.files) {
             const int number = file.tracks.isEmpty() ? 0 : file.tracks.constFirst().number;
-            if (progress && !progress(std::max(number, 1), m_trackCount, file.name))
+            if (!goOn(progress, {std::max(number, 1), m_trackCount, file.name, 0}))
                 return std::nullopt;
             checkFile(file);
         }
@@ -637,13 +637,13 @@ QString caseOnlyMatch(const QString& folder, const QString& name, const HostServ
 
 std::optional<DiscReport> checkSheetReading(const SheetReading& reading, const QString& sheetPath,
                                             const HostServices& host,
-                                            const DiscCheckProgress& progress)
+                                            const ProgressCallback& progress)
 {
     return SheetChecker(reading, sheetPath, host).run(progress);
 }
 
 std::optional<Result<DiscReport>> checkSheet(const QString& sheetPath, const HostServices& host,
-                                             const DiscCheckProgress& progress)
+                                             const ProgressCallback& progress)
 {
     const Result<qint64> length = host.fileLength(sheetPath);
     if (!length)

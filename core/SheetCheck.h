@@ -23,13 +23,13 @@ Result<DiscReport> checkSheet(const QString& sheetPath, const HostServices& host
 
 // The same check, telling `progress` before each track; nothing when it stopped.
 std::optional<Result<DiscReport>> checkSheet(const QString& sheetPath, const HostServices& host,
-                                             const DiscCheckProgress& progress);
+                                             const ProgressCallback& progress);
 
 // The check of a sheet already read: its files are looked for beside
 // `sheetPath`, which names the sheet in the report.
 std::optional<DiscReport> checkSheetReading(const SheetReading& reading, const QString& sheetPath,
                                             const HostServices& host,
-                                            const DiscCheckProgress& progress = {});
+                                            const ProgressCallback& progress = {});
 
 // What a file's first bytes show it holds.
 enum class SheetContent

@@ -15,7 +15,7 @@ namespace {
 using namespace preparation;
 
 PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, HostServices& host,
-                      const PrepareProgressCallback& progress, StagedFolder& staged,
+                      const ProgressCallback& progress, StagedFolder& staged,
                       QList<Notice>& notices)
 {
     const QString chdman = startStaged(options, staged, notices);
@@ -63,7 +63,7 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
 
 PrepareResult prepareSheet(const QString& sheetPath, const QString& destination,
                            const PrepareOptions& options, HostServices& host,
-                           const PrepareProgressCallback& progress)
+                           const ProgressCallback& progress)
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(sheetPath).absolutePath());
     return runStaged(destination, folder, [&](StagedFolder& staged, QList<Notice>& notices) {

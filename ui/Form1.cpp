@@ -574,11 +574,10 @@ void Form1::readSource(const QString& path)
         delete m_reading;
     else
         m_titleBeforeReading = windowTitle();
-    using Reading = std::optional<Result<OpenedSource>>;
-    auto* job = new WorkJob<Reading>(
-        [native](const JobControl& control) -> Reading {
-            return openSource(native, {}, [&control](double fraction) {
-                control.progress(fraction, {});
+    auto* job = new WorkJob<Result<OpenedSource>>(
+        [native](const JobControl& control) {
+            return openSource(native, {}, [&control](const Progress& at) {
+                control.progress(at.fraction, {});
                 return !control.cancelled();
             });
         },
@@ -594,19 +593,18 @@ void Form1::readSource(const QString& path)
                                .arg(static_cast<int>(fraction * 100)));
     });
     connect(job, &Job::finished, this, [this, job, native] {
-        Reading read = job->result();
+        Result<OpenedSource> read = job->result();
         // Still sending this signal: deleted once it has been delivered.
         job->deleteLater();
         m_reading = nullptr;
         unsetCursor();
-        if (!read || !*read) {
+        if (!read) {
             setWindowTitle(m_titleBeforeReading);
-            m_host.ShowNotice(
-                QStringLiteral("Error: The disc image %1 cannot be opened: %2")
-                    .arg(native, read ? read->reason() : QStringLiteral("it was not read")),
-                NoticeWarning, QStringLiteral("Disc Image Not Read"));
+            m_host.ShowNotice(QStringLiteral("Error: The disc image %1 cannot be opened: %2")
+                                  .arg(native, read.reason()),
+                              NoticeWarning, QStringLiteral("Disc Image Not Read"));
         } else {
-            showSource(native, std::move(**read));
+            showSource(native, std::move(*read));
         }
         emit sourceRead();
     });

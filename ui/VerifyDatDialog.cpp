@@ -203,12 +203,12 @@ Result<VerifyRun> VerifyDatDialog::verify(const QString& datPath, const QString&
     // A disc file goes by its file name; a library's discs by their place in it.
     const bool library = QFileInfo(target).isDir();
     VerifyRunCalls calls;
-    calls.starting = [&control](int index, int count, const QString& shown) {
-        control.progress(static_cast<double>(index) / count,
-                         QStringLiteral("Disc %1 of %2: %3").arg(index + 1).arg(count).arg(shown));
+    calls.progress = [&control](const Progress& at) {
+        control.progress(
+            at.whole(),
+            QStringLiteral("Disc %1 of %2: %3").arg(at.step).arg(at.steps).arg(at.name));
         return !control.cancelled();
     };
-    calls.keepGoing = [&control] { return !control.cancelled(); };
     calls.verdict = [&run, library](const VerifiedDisc& disc) {
         run.rows.append({library ? disc.shown : QFileInfo(disc.shown).fileName(),
                          DiscVerdict::word(disc.verdict.kind), disc.verdict.game,

@@ -17,7 +17,7 @@ class ProgressShown
 public:
     explicit ProgressShown(bool bar) : m_bar(bar) {}
 
-    bool show(const PrepareProgress& progress)
+    bool show(const Progress& progress)
     {
         if (interrupted())
             return false;
@@ -92,7 +92,7 @@ int runPrepareCommand(const QString& destination, const QString& folder,
     const QString source = QDir::toNativeSeparators(QDir(folder).absolutePath());
     const QString target = QDir::toNativeSeparators(QDir(destination).absolutePath());
     ProgressShown shown(standardErrorIsTerminal());
-    const auto show = [&](const PrepareProgress& progress) { return shown.show(progress); };
+    const auto show = [&](const Progress& progress) { return shown.show(progress); };
     const PrepareResult result = prepareSource(source, target, options, host, show);
     shown.end();
     host.showNotices(result.notices);

@@ -138,7 +138,7 @@ int runKeptDiscCheck(const QString& path)
     ConsoleHost host;
     // Read into the system's temporary folder, which goes on every way out.
     const Result<OpenedSource> opened =
-        openSource(absolute(path), {}, [](double) { return !interrupted(); });
+        openSource(absolute(path), {}, [](const Progress&) { return !interrupted(); });
     if (!opened) {
         ConsoleHost::writeStandardError(
             QStringLiteral("pellidor-cue: cannot read %1: %2").arg(path, opened.reason()));

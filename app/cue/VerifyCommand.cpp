@@ -29,11 +29,10 @@ int runVerifyCommand(const QString& datPath, const QString& target, bool rename)
     bool one = false;
     QString unreadableOne;
     VerifyRunCalls calls;
-    calls.starting = [&one](int, int count, const QString&) {
-        one = count == 1;
+    calls.progress = [&one](const Progress& at) {
+        one = at.steps == 1;
         return !interrupted();
     };
-    calls.keepGoing = [] { return !interrupted(); };
     calls.verdict = [&](const VerifiedDisc& disc) {
         if (one && disc.verdict.kind == DiscVerdict::Unreadable) {
             unreadableOne = disc.verdict.line;

@@ -328,7 +328,7 @@ TEST(ChdCancel, AtEveryStepLeavesNothing)
         TestHost host;
         const PrepareResult prepared =
             prepareChd(set.chdPath, folder.path("cd"), {}, host,
-                       [step](const PrepareProgress& at) { return at.step < step; });
+                       [step](const Progress& at) { return at.step < step; });
         EXPECT_EQ(prepared.outcome, PrepareResult::Cancelled) << step;
         EXPECT_EQ(prepared.failureKind, Failure::Cancelled) << step;
         EXPECT_EQ(tree(folder.path()), before) << step;

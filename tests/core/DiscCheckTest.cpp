@@ -653,9 +653,9 @@ TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
 
     QStringList told;
     const auto record = [&told](int stopAt) {
-        return [&told, stopAt](int track, int count, const QString& file) {
-            told.append(QStringLiteral("%1/%2 %3").arg(track).arg(count).arg(file));
-            return track != stopAt;
+        return [&told, stopAt](const Progress& at) {
+            told.append(QStringLiteral("%1/%2 %3").arg(at.step).arg(at.steps).arg(at.name));
+            return at.step != stopAt;
         };
     };
     const std::optional<DiscReport> whole =

@@ -68,9 +68,8 @@ TEST(DiscPreparation, StopsBeforeWritingADiscLongerThanABlank)
         TestHost host;
         PrepareOptions options;
         options.stopWhenLongerThanBlank = true;
-        const PrepareResult result =
-            prepareDisc(folder.path("game"), folder.path("cd"), options, host,
-                        [](const PrepareProgress&) { return false; });
+        const PrepareResult result = prepareDisc(folder.path("game"), folder.path("cd"), options,
+                                                 host, [](const Progress&) { return false; });
         EXPECT_EQ(result.longerThanBlank, c.stoppedAt);
         EXPECT_EQ(result.outcome,
                   c.stoppedAt > 0 ? PrepareResult::Failed : PrepareResult::Cancelled);
@@ -92,8 +91,8 @@ TEST(DiscPreparation, ProgressGoesTrackByTrackAndCancelLeavesNothing)
 
     QStringList begun;
     int last = 0;
-    const PrepareResult done = prepareDisc(
-        folder.path("game"), folder.path("cd"), {}, host, [&](const PrepareProgress& p) {
+    const PrepareResult done =
+        prepareDisc(folder.path("game"), folder.path("cd"), {}, host, [&](const Progress& p) {
             if (p.step != last)
                 begun.append(QStringLiteral("%1/%2 %3").arg(p.step).arg(p.steps).arg(p.name));
             last = p.step;
@@ -103,9 +102,8 @@ TEST(DiscPreparation, ProgressGoesTrackByTrackAndCancelLeavesNothing)
     EXPECT_EQ(begun, (QStringList{"1/3 game.iso", "2/3 a.wav", "3/3 b.wav"}));
     EXPECT_EQ(done.sheetPath, folder.path("cd/game.cue"));
 
-    const PrepareResult cancelled =
-        prepareDisc(folder.path("game"), folder.path("cd2"), {}, host,
-                    [](const PrepareProgress& p) { return p.step < 3; });
+    const PrepareResult cancelled = prepareDisc(folder.path("game"), folder.path("cd2"), {}, host,
+                                                [](const Progress& p) { return p.step < 3; });
     EXPECT_EQ(cancelled.outcome, PrepareResult::Cancelled);
     EXPECT_EQ(entries(folder.path()), (QStringList{"cd", "game"}));
 }
@@ -189,7 +187,7 @@ TEST_P(DiscPreparationRefused, BeforeAnythingIsWritten)
         SCOPED_TRACE(formName(options));
         bool begun = false;
         const PrepareResult result = prepareDisc(folder.path("game"), folder.path("cd"), options,
-                                                 host, [&](const PrepareProgress&) {
+                                                 host, [&](const Progress&) {
                                                      begun = true;
                                                      return false;
                                                  });
@@ -256,7 +254,7 @@ TEST(DiscPreparation, TrackRunningPastTheLastAddressStops)
         SCOPED_TRACE(formName(options));
         writeAudio(folder, "game/a.wav", FourSeconds);
         const PrepareResult result = prepareDisc(
-            folder.path("game"), folder.path("cd"), options, host, [&](const PrepareProgress& p) {
+            folder.path("game"), folder.path("cd"), options, host, [&](const Progress& p) {
                 if (p.step == 2 && p.fraction == 0) {
                     QFile::remove(folder.path("game/a.wav"));
                     writeAudio(folder, "game/a.wav", {TestAudio::WavPcm16, 44100, 2, 60 * 44100});
@@ -283,7 +281,7 @@ TEST(DiscPreparation, WavCutWhileConvertedFails)
         const QString path = writeAudio(folder, "game/a.wav", FourSeconds);
         bool cut = false;
         const PrepareResult result = prepareDisc(
-            folder.path("game"), folder.path("cd"), options, host, [&](const PrepareProgress& p) {
+            folder.path("game"), folder.path("cd"), options, host, [&](const Progress& p) {
                 if (p.step == 2 && p.fraction > 0 && !cut) {
                     // One second of the four stays.
                     QFile file(path);

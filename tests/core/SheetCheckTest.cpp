@@ -316,16 +316,15 @@ TEST(SheetCheck, ProgressNamesEachFileAndStops)
     const SheetSet set = writePerTrackSet(folder);
     TestHost host;
     QStringList told;
-    const auto all = checkSheet(
-        folder.path(set.sheetName), host, [&](int track, int count, const QString& file) {
-            told.append(QStringLiteral("%1/%2 %3").arg(track).arg(count).arg(file));
-            return true;
-        });
+    const auto all = checkSheet(folder.path(set.sheetName), host, [&](const Progress& at) {
+        told.append(QStringLiteral("%1/%2 %3").arg(at.step).arg(at.steps).arg(at.name));
+        return true;
+    });
     ASSERT_TRUE(all && *all);
     EXPECT_EQ(told, (QStringList{"1/3 Game (Track 1).bin", "2/3 Game (Track 2).bin",
                                  "3/3 Game (Track 3).bin"}));
-    const auto stopped = checkSheet(folder.path(set.sheetName), host,
-                                    [](int, int, const QString&) { return false; });
+    const auto stopped =
+        checkSheet(folder.path(set.sheetName), host, [](const Progress&) { return false; });
     EXPECT_FALSE(stopped);
 }
 

@@ -517,7 +517,7 @@ TEST_P(SheetPreparationRefused, BeforeAnythingIsWritten)
         SCOPED_TRACE(form.name);
         bool begun = false;
         const PrepareResult result = prepareSheet(folder.path("src/game.cue"), folder.path("cd"),
-                                                  form.options, host, [&](const PrepareProgress&) {
+                                                  form.options, host, [&](const Progress&) {
                                                       begun = true;
                                                       return true;
                                                   });
