@@ -80,8 +80,8 @@ QString audioTrackMode()
     return QStringLiteral("AUDIO");
 }
 
-Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
-                             const HostServices& host)
+Noticed<DiscSheet> composeDisc(const TrackList& tracks, const QString& folder,
+                               const HostServices& host)
 {
     if (std::optional<Notice> refused = checkName(tracks.DataImageName))
         return *refused;
@@ -101,16 +101,13 @@ Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
         *length > 0 && *length % 2048 == 0 && *length % CdAudio::SectorBytes == 0;
     const QByteArray start =
         ambiguous ? host.readFileStart(imagePath, cdSyncPattern().size()) : QByteArray();
-    return writeSheet(composedDisc(tracks, dataSectorSize(*length, start)), SheetForm::composed());
-}
+    const int sectorSize = dataSectorSize(*length, start);
 
-DiscSheet composedDisc(const TrackList& tracks, int dataSectorSize)
-{
     DiscSheet disc;
     SheetTrack data;
     data.number = 1;
-    data.mode = dataTrackMode(dataSectorSize);
-    data.sectorSize = dataSectorSize;
+    data.mode = dataTrackMode(sectorSize);
+    data.sectorSize = sectorSize;
     data.indexes = {SheetIndex{}};
     data.postgap = TwoSeconds;
     disc.files.append(SheetFile{tracks.DataImageName, dataFileType(), {data}, {}, 0});
@@ -125,6 +122,15 @@ DiscSheet composedDisc(const TrackList& tracks, int dataSectorSize)
         disc.files.append(SheetFile{name, audioFileType(name), {audio}, {}, 0});
     }
     return disc;
+}
+
+Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
+                             const HostServices& host)
+{
+    const Noticed<DiscSheet> disc = composeDisc(tracks, folder, host);
+    if (!disc)
+        return disc.notice();
+    return writeSheet(*disc, SheetForm::composed());
 }
 
 FolderComposition composeFolder(const QString& folder, const HostServices& host)
@@ -182,34 +188,6 @@ Noticed<void> writeCueFile(HostServices& host, const QString& path, const QStrin
         return {};
     return Notice{QStringLiteral("Error: Cannot save %1: %2").arg(path, saved.reason()),
                   NoticeWarning, QStringLiteral("Save Error")};
-}
-
-QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
-                            const QList<qint64>& audioSectors)
-{
-    // The gaps stay PREGAP and POSTGAP commands, as in the composed sheet: the
-    // file holds the tracks only, so every INDEX 01 is where its track's bytes
-    // begin and a splitter gives each track back exactly.
-    SheetFile bin{binName, dataFileType(), {}, {}, 0};
-    SheetTrack data;
-    data.number = 1;
-    data.mode = dataTrackMode(CdAudio::SectorBytes);
-    data.sectorSize = CdAudio::SectorBytes;
-    data.indexes = {SheetIndex{}};
-    data.postgap = TwoSeconds;
-    bin.tracks.append(data);
-    qint64 at = dataSectors;
-    for (int k = 0; k < audioSectors.size(); ++k) {
-        SheetTrack audio;
-        audio.number = k + 2;
-        audio.mode = audioTrackMode();
-        audio.sectorSize = CdAudio::SectorBytes;
-        audio.indexes = {SheetIndex{1, at, 0}};
-        audio.pregap = k == 0 ? TwoSeconds : 0;
-        bin.tracks.append(audio);
-        at += audioSectors[k];
-    }
-    return writeSheet(DiscSheet{{}, {}, {bin}});
 }
 
 bool holdsSheetOrBin(const QString& folder, const HostServices& host)

@@ -31,23 +31,19 @@ QString audioFileType(const QString& name);
 // The mode of every audio track: "AUDIO".
 QString audioTrackMode();
 
-// The disc `tracks` (scanned and ordered) make: the data image as track 1 in
-// its sector size, with a 2-second postgap, then a file a track of audio, the
-// first after a 2-second pregap.
-DiscSheet composedDisc(const TrackList& tracks, int dataSectorSize);
+// The disc `tracks` (scanned and ordered) in `folder` make: the data image as
+// track 1 in its sector size, with a 2-second postgap, then a file a track of
+// audio, the first after a 2-second pregap. Yields a warning notice instead
+// when the data image cannot be read, or when a file name holds a double
+// quote or a line break, which no cue sheet can carry, or is not valid text in
+// the host's encoding.
+Noticed<DiscSheet> composeDisc(const TrackList& tracks, const QString& folder,
+                               const HostServices& host);
 
 // Composes the cue sheet of `tracks` (already scanned and ordered), every line
-// ended by CR LF: composedDisc written in the composed form. Yields a warning notice instead when
-// the data image cannot be read, or when a file name holds a double quote or a line break, which no
-// cue sheet can carry, or is not valid text in the host's encoding.
+// ended by CR LF: composeDisc's disc, written in the composed form.
 Noticed<QString> GenerateCue(const TrackList& tracks, const QString& folder,
                              const HostServices& host);
-
-// The sheet of a single .bin named `binName`: the data track of `dataSectors`
-// raw sectors, then audio tracks of `audioSectors` sectors each, with the
-// same 2-second postgap and pregap as the composed sheet. CR LF line ends.
-QString composeSingleBinCue(const QString& binName, qint64 dataSectors,
-                            const QList<qint64>& audioSectors);
 
 // A folder's disc as Generate Cue, Check Disc and pellidor-cue make it.
 struct ComposedFolder

@@ -4,6 +4,7 @@
 #include "core/DiscCheck.h"
 #include "core/PreparationParts.h"
 #include "core/SheetCopy.h"
+#include "core/SheetWriter.h"
 #include "core/TrackList.h"
 #include "host/HostServices.h"
 #include "host/audio/CdAudio.h"
@@ -42,43 +43,6 @@ QStringList wavNames(const TrackList& tracks)
     return names;
 }
 
-// The disc Generate Cue's sheet describes: the image, its 2-second postgap,
-// the 2-second pregap before the first audio track and the audio files.
-DiscSheet folderDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
-{
-    DiscSheet disc;
-    const QString imagePath = joinPath(folder, tracks.DataImageName);
-    const Result<qint64> length = host.fileLength(imagePath);
-    if (!length)
-        fail(QStringLiteral("cannot read the data image %1").arg(imagePath));
-    SheetTrack data;
-    data.number = 1;
-    data.sectorSize =
-        dataSectorSize(*length, host.readFileStart(imagePath, cdSyncPattern().size()));
-    data.mode = dataTrackMode(data.sectorSize);
-    data.indexes = {SheetIndex{1, 0, 0}};
-    data.postgap = DiscReport::GapSectors;
-    SheetFile image;
-    image.name = tracks.DataImageName;
-    image.type = dataFileType();
-    image.tracks = {data};
-    disc.files.append(image);
-    for (int k = 0; k < tracks.AudioTotal; ++k) {
-        SheetTrack audio;
-        audio.number = k + 2;
-        audio.mode = audioTrackMode();
-        audio.sectorSize = RawSectorBytes;
-        audio.indexes = {SheetIndex{1, 0, 0}};
-        audio.pregap = k == 0 ? DiscReport::GapSectors : 0;
-        SheetFile file;
-        file.name = tracks.AudioNames[k];
-        file.type = audioFileType(file.name);
-        file.tracks = {audio};
-        disc.files.append(file);
-    }
-    return disc;
-}
-
 // Writes into `staged`, which knows the destination.
 // The notices for the user go to `notices`, which outlives an unwinding.
 PrepareResult prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
@@ -86,9 +50,10 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
                       QList<Notice>& notices)
 {
     const QString chdman = startStaged(options, staged, notices);
-    // The same checks Generate Cue makes: a readable image, names a sheet can carry.
-    if (const Noticed<QString> sheet = GenerateCue(tracks, folder, host); !sheet) {
-        notices.append(sheet.notice());
+    // The disc Generate Cue writes, with its checks: a readable image, names a sheet can carry.
+    const Noticed<DiscSheet> disc = composeDisc(tracks, folder, host);
+    if (!disc) {
+        notices.append(disc.notice());
         fail(QStringLiteral("no cue sheet can be made for %1").arg(folder));
     }
 
@@ -99,7 +64,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     rules.binName = base + QStringLiteral(".bin");
     rules.rawData = true;
     rules.names = QStringList{tracks.DataImageName} + wavNames(tracks);
-    const CopyPlan plan = planCopy(folderDisc(tracks, folder, host), folder, host, rules);
+    const CopyPlan plan = planCopy(*disc, folder, host, rules);
     stopWhenLongerThanBlank(options, plan.discSectors);
 
     if (const Result<void> made = staged.create(); !made)
@@ -109,22 +74,10 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
     const CopiedDisc copied = writeCopy(plan, work, steps);
     const qint64 dataSectors = copied.pieceSectors.constFirst();
     const QList<qint64> audioSectors = copied.pieceSectors.mid(1);
-    if (options.singleBin) {
-        saveSheet(host, joinPath(work, sheetName),
-                  cueFileBytes(composeSingleBinCue(rules.binName, dataSectors, audioSectors)));
-    } else {
-        TrackList written(host);
-        written.DataImageName = tracks.DataImageName;
-        for (int k = 0; k < tracks.AudioTotal; ++k)
-            written.AudioNames[k] = rules.names[k + 1];
-        written.AudioCount = written.AudioTotal = tracks.AudioTotal;
-        const Noticed<QString> sheet = GenerateCue(written, work, host);
-        if (!sheet) {
-            notices.append(sheet.notice());
-            fail(QStringLiteral("no cue sheet can be made for the result"));
-        }
-        saveSheet(host, joinPath(work, sheetName), cueFileBytes(*sheet));
-    }
+    // What was written, in the composed sheet's form; one .bin in the plain one.
+    const QString sheet =
+        writeSheet(copied.sheet, options.singleBin ? SheetForm{} : SheetForm::composed());
+    saveSheet(host, joinPath(work, sheetName), cueFileBytes(sheet));
 
     PrepareResult result =
         endStaged(staged, options, chdman, sheetName, 2 + tracks.AudioTotal, steps);

@@ -299,10 +299,19 @@ TEST(DiscPreparation, WavCutWhileConvertedFails)
 
 TEST(DiscPreparation, SingleBinSheetOfADataTrackAlone)
 {
-    EXPECT_EQ(composeSingleBinCue("x.bin", 1000, {}), "FILE \"x.bin\" BINARY\r\n"
-                                                      "  TRACK 01 MODE1/2352\r\n"
-                                                      "    INDEX 01 00:00:00\r\n"
-                                                      "    POSTGAP 00:02:00\r\n");
+    TempFolder folder;
+    folder.write("game/x.iso", QByteArray(1000 * 2048, '\0'));
+    TestHost host;
+    PrepareOptions options;
+    options.singleBin = true;
+    const PrepareResult result = prepareDisc(folder.path("game"), folder.path("cd"), options, host);
+    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    EXPECT_EQ(readWhole(folder.path("cd/x.cue")), "FILE \"x.bin\" BINARY\r\n"
+                                                  "  TRACK 01 MODE1/2352\r\n"
+                                                  "    INDEX 01 00:00:00\r\n"
+                                                  "    POSTGAP 00:02:00\r\n"
+                                                  "\r\n");
+    EXPECT_EQ(QFileInfo(folder.path("cd/x.bin")).size(), 1000 * 2352);
 }
 
 } // namespace
