@@ -644,7 +644,7 @@ Result<void> renameToDat(const RenamePlan& plan, HostServices& host)
     // differing only in letter case where case is ignored is the file's own:
     // no second name can be made beside it, so each file is renamed instead.
     const auto caseOnly = [](const QString& from, const QString& to) {
-        return from != to && sameEntry(from, to);
+        return from != to && from.compare(to, Qt::CaseInsensitive) == 0 && sameEntry(from, to);
     };
     bool links =
         !caseOnly(plan.sheetFrom, plan.sheetTo) &&
