@@ -15,8 +15,7 @@ const Failure Cancelled{QStringLiteral("the check was cancelled"), Failure::Canc
 ProgressCallback reportTo(const JobControl& control)
 {
     return [&control](const Progress& at) {
-        control.progress(static_cast<double>(at.step - 1) / at.steps,
-                         QStringLiteral("Checking %1").arg(at.name));
+        control.progress(at.whole(), QStringLiteral("Checking %1").arg(at.name));
         return !control.cancelled();
     };
 }

@@ -351,15 +351,24 @@ QString DiscVerdict::word(Kind kind)
     return {};
 }
 
-QString DiscVerdict::details(const QString& shown) const
+namespace {
+
+// "Bad  TARGET: what differs", the verdict's line for all but a verified disc.
+DiscVerdict verdictOf(DiscVerdict::Kind kind, const QString& shown, const QString& details)
 {
-    if (kind == Verified)
-        return {};
-    const QString head = word(kind) + QStringLiteral("  ") + shown;
-    QString rest = line.startsWith(head) ? line.mid(head.size()) : line;
-    if (rest.startsWith(QLatin1String(": ")))
-        rest.remove(0, 2);
-    return rest;
+    DiscVerdict verdict;
+    verdict.kind = kind;
+    verdict.details = details;
+    verdict.line =
+        DiscVerdict::word(kind) + QStringLiteral("  ") + shown + QStringLiteral(": ") + details;
+    return verdict;
+}
+
+} // namespace
+
+DiscVerdict DiscVerdict::unreadable(const QString& shown, const QString& why)
+{
+    return verdictOf(Unreadable, shown, why);
 }
 
 void VerifyTally::add(DiscVerdict::Kind kind)
@@ -421,11 +430,8 @@ QList<QPair<int, int>> DatIndex::matches(const FileHashes& hashes) const
 DiscVerdict verifyDisc(const DatIndex& index, const OpenedDisc& disc, HashCache* cache,
                        const HostServices& host)
 {
-    DiscVerdict verdict;
     const auto unreadable = [&](const QString& why) {
-        verdict.kind = DiscVerdict::Unreadable;
-        verdict.line = QStringLiteral("Unreadable  %1: %2").arg(disc.shown, why);
-        return verdict;
+        return DiscVerdict::unreadable(disc.shown, why);
     };
 
     QList<Piece> pieces;
@@ -490,10 +496,8 @@ DiscVerdict verifyDisc(const DatIndex& index, const OpenedDisc& disc, HashCache*
             games.insert(match.first);
     }
     if (games.isEmpty()) {
-        verdict.kind = DiscVerdict::Unknown;
-        verdict.line =
-            QStringLiteral("Unknown  %1: no game in DAT has these tracks").arg(disc.shown);
-        return verdict;
+        return verdictOf(DiscVerdict::Unknown, disc.shown,
+                         QStringLiteral("no game in DAT has these tracks"));
     }
     QList<int> order = games.values();
     std::sort(order.begin(), order.end());
@@ -507,7 +511,6 @@ DiscVerdict verifyDisc(const DatIndex& index, const OpenedDisc& disc, HashCache*
             best = fit;
     }
     const DatGame& game = index.dat().games[best->game];
-    verdict.game = game.name;
 
     if (best->matched != pieces.size() || best->matched != best->dataRoms) {
         // Pair each track that differs with the game's data file in its place.
@@ -533,12 +536,14 @@ DiscVerdict verifyDisc(const DatIndex& index, const OpenedDisc& disc, HashCache*
             differences.append(QStringLiteral("no track is %1; ").arg(game.roms[r].name) +
                                romText(game, game.roms[r]));
         }
-        verdict.kind = DiscVerdict::Bad;
-        verdict.line =
-            QStringLiteral("Bad  %1: %2").arg(disc.shown, differences.join(QStringLiteral("; ")));
+        DiscVerdict verdict =
+            verdictOf(DiscVerdict::Bad, disc.shown, differences.join(QStringLiteral("; ")));
+        verdict.game = game.name;
         return verdict;
     }
 
+    DiscVerdict verdict;
+    verdict.game = game.name;
     verdict.kind = DiscVerdict::Verified;
     verdict.line = QStringLiteral("Verified  %1 = %2").arg(disc.shown, game.name);
     QStringList notes;

@@ -116,10 +116,14 @@ struct DiscVerdict
     // Verified discs whose names differ from the DAT's.
     std::optional<RenamePlan> rename;
 
+    // What differs, or why it was not read: the line past the disc's name;
+    // empty when verified.
+    QString details;
+
     // "Verified", "Bad", "Unknown", "Unreadable": how the line opens.
     static QString word(Kind kind);
-    // The line past its word and the disc's name: what differs, or why.
-    QString details(const QString& shown) const;
+    // A disc that could not be read, and why.
+    static DiscVerdict unreadable(const QString& shown, const QString& why);
 };
 
 // The count of a run.

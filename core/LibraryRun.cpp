@@ -233,7 +233,7 @@ private:
             outcome = checkOne(disc, m_host, [&](const Progress& at) {
                 {
                     const QMutexLocker lock(&m_mutex);
-                    m_observer.discProgressed(index, static_cast<double>(at.step - 1) / at.steps,
+                    m_observer.discProgressed(index, at.whole(),
                                               QStringLiteral("Checking %1").arg(at.name));
                 }
                 return !m_stop();

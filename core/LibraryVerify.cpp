@@ -73,12 +73,8 @@ DiscVerdict verifyKeptDisc(const DatIndex& index, const LibraryDisc& disc, const
                            const ProgressCallback& progress)
 {
     const Result<OpenedDisc> opened = openForVerify(disc, shown, host, progress);
-    if (opened)
-        return verifyDisc(index, *opened, cache, host);
-    DiscVerdict verdict;
-    verdict.kind = DiscVerdict::Unreadable;
-    verdict.line = QStringLiteral("Unreadable  %1: %2").arg(shown, opened.reason());
-    return verdict;
+    return opened ? verifyDisc(index, *opened, cache, host)
+                  : DiscVerdict::unreadable(shown, opened.reason());
 }
 
 Result<VerifyTally> verifyAgainstDat(const VerifyRequest& request, HostServices& host,

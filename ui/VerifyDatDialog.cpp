@@ -212,7 +212,7 @@ Result<VerifyRun> VerifyDatDialog::verify(const QString& datPath, const QString&
     calls.verdict = [&run, library](const VerifiedDisc& disc) {
         run.rows.append({library ? disc.shown : QFileInfo(disc.shown).fileName(),
                          DiscVerdict::word(disc.verdict.kind), disc.verdict.game,
-                         disc.verdict.details(disc.shown)});
+                         disc.verdict.details});
     };
     const Result<VerifyTally> tally = verifyAgainstDat({datPath, target, false}, host, calls);
     if (!tally)

@@ -19,8 +19,8 @@
 
 namespace {
 
-// Bytes laid out like an image's sectors: every fifth one zeros, the others
-// bytes that do not compress; one seed always gives the same bytes.
+// Image-like bytes in 2,352-byte sectors: every fifth sector zeros, the rest
+// noise that does not compress. A seed gives the same bytes each run.
 QByteArray discBytes(qint64 size, quint32 seed)
 {
     QByteArray bytes(size, '\0');

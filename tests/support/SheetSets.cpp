@@ -54,6 +54,17 @@ QByteArray cdAudioSectors(int sectors, int tone)
     return bytes;
 }
 
+QByteArray twoTrackSheet()
+{
+    return "FILE \"Game (Track 1).bin\" BINARY\r\n"
+           "  TRACK 01 MODE1/2352\r\n"
+           "    INDEX 01 00:00:00\r\n"
+           "FILE \"Game (Track 2).bin\" BINARY\r\n"
+           "  TRACK 02 AUDIO\r\n"
+           "    INDEX 00 00:00:00\r\n"
+           "    INDEX 01 00:02:00\r\n";
+}
+
 QByteArray cdWav(const QByteArray& samples)
 {
     QByteArray header(44, '\0');

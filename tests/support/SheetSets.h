@@ -32,6 +32,9 @@ SheetSet writeIsoWaveSet(TempFolder& folder);
 QByteArray rawDataSectors(int sectors, int firstSector = 0);
 // `sectors` of CD audio that is not silence.
 QByteArray cdAudioSectors(int sectors, int tone = 1);
+// The sound sheet of "Game (Track 1).bin", a data track, and "Game (Track
+// 2).bin", an audio track with its pregap behind INDEX 00; CR LF.
+QByteArray twoTrackSheet();
 // A plain 44-byte header WAV of those samples.
 QByteArray cdWav(const QByteArray& samples);
 

@@ -35,24 +35,9 @@
 
 namespace {
 
-QByteArray audioSectors(int count)
-{
-    QByteArray bytes(qsizetype{count} * 2352, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 7) % 251);
-    return bytes;
-}
-
-const QByteArray Sheet = "FILE \"Game (Track 1).bin\" BINARY\r\n"
-                         "  TRACK 01 MODE1/2352\r\n"
-                         "    INDEX 01 00:00:00\r\n"
-                         "FILE \"Game (Track 2).bin\" BINARY\r\n"
-                         "  TRACK 02 AUDIO\r\n"
-                         "    INDEX 00 00:00:00\r\n"
-                         "    INDEX 01 00:02:00\r\n";
-
+const QByteArray Sheet = twoTrackSheet();
 const QByteArray Track1 = rawDataSectors(300);
-const QByteArray Track2 = audioSectors(450);
+const QByteArray Track2 = cdAudioSectors(450, 7);
 
 bool installed(const char* program)
 {

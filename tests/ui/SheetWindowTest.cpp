@@ -5,6 +5,7 @@
 #include "core/SheetCheck.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/Widgets.h"
@@ -33,43 +34,8 @@
 
 namespace {
 
-// Raw mode-1 sectors: the sync pattern, the address and mode byte, then data.
-QByteArray dataSectors(int count)
-{
-    QByteArray bytes;
-    for (int s = 0; s < count; ++s) {
-        QByteArray sector(2352, '\0');
-        sector.replace(0, 12, QByteArray::fromHex("00ffffffffffffffffffff00"));
-        const int at = s + 150;
-        const auto bcd = [](int v) { return static_cast<char>((v / 10) << 4 | (v % 10)); };
-        sector[12] = bcd(at / 75 / 60);
-        sector[13] = bcd(at / 75 % 60);
-        sector[14] = bcd(at % 75);
-        sector[15] = '\1';
-        for (int i = 16; i < 2064; ++i)
-            sector[i] = static_cast<char>((i + s) % 253);
-        bytes += sector;
-    }
-    return bytes;
-}
-
-// CD audio as raw PCM, not silence.
-QByteArray audioSectors(int count)
-{
-    QByteArray bytes(qsizetype{count} * 2352, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 7) % 251);
-    return bytes;
-}
-
 // A sound set of one BIN a track, the audio track's pregap in its file.
-const QByteArray SoundSheet = "FILE \"Game (Track 1).bin\" BINARY\r\n"
-                              "  TRACK 01 MODE1/2352\r\n"
-                              "    INDEX 01 00:00:00\r\n"
-                              "FILE \"Game (Track 2).bin\" BINARY\r\n"
-                              "  TRACK 02 AUDIO\r\n"
-                              "    INDEX 00 00:00:00\r\n"
-                              "    INDEX 01 00:02:00\r\n";
+const QByteArray SoundSheet = twoTrackSheet();
 
 QString asShown(const QByteArray& sheet)
 {
@@ -106,8 +72,8 @@ protected:
     QString writeSet(const QString& sub, const QByteArray& sheet = SoundSheet,
                      const QString& sheetName = QStringLiteral("Game.cue"))
     {
-        folder.write(sub + QStringLiteral("/Game (Track 1).bin"), dataSectors(300));
-        folder.write(sub + QStringLiteral("/Game (Track 2).bin"), audioSectors(450));
+        folder.write(sub + QStringLiteral("/Game (Track 1).bin"), rawDataSectors(300));
+        folder.write(sub + QStringLiteral("/Game (Track 2).bin"), cdAudioSectors(450, 7));
         return folder.write(sub + QLatin1Char('/') + sheetName, sheet);
     }
 
