@@ -10,8 +10,6 @@ namespace {
 
 QMutex oneCheckAtATime;
 
-const Failure Cancelled{QStringLiteral("the check was cancelled"), Failure::Cancelled};
-
 ProgressCallback reportTo(const JobControl& control)
 {
     return [&control](const Progress& at) {
@@ -27,10 +25,7 @@ CheckJob::CheckJob(const TrackList& tracks, const QString& folder, const HostSer
     : WorkJob<Result<DiscReport>>(
           [tracks, folder, &host](const JobControl& control) -> Result<DiscReport> {
               const QMutexLocker lock(&oneCheckAtATime);
-              std::optional<DiscReport> report = checkDisc(tracks, folder, host, reportTo(control));
-              if (!report)
-                  return Cancelled;
-              return std::move(*report);
+              return checkDisc(tracks, folder, host, reportTo(control));
           },
           parent)
 {}
@@ -39,11 +34,7 @@ CheckJob::CheckJob(const QString& sheetPath, const HostServices& host, QObject* 
     : WorkJob<Result<DiscReport>>(
           [sheetPath, &host](const JobControl& control) -> Result<DiscReport> {
               const QMutexLocker lock(&oneCheckAtATime);
-              std::optional<Result<DiscReport>> checked =
-                  checkSheet(sheetPath, host, reportTo(control));
-              if (!checked)
-                  return Cancelled;
-              return std::move(*checked);
+              return checkSheet(sheetPath, host, reportTo(control));
           },
           parent)
 {}

@@ -25,6 +25,9 @@ void checkFormat(DiscReport& report, const DiscReport::Track& track, const Audio
 // A WAV's extensible header, and a WAV cut short of what its header announces.
 void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const AudioFileInfo& info);
 
+// An MP3 stream that breaks off, or whose Xing/Info header miscounts its frames.
+void checkMp3Stream(DiscReport& report, const DiscReport::Track& track, const AudioFileInfo& info);
+
 // The disc's length against 74- and 80-minute blanks.
 void checkCapacity(DiscReport& report);
 

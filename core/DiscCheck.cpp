@@ -180,6 +180,34 @@ void checkWavHeader(DiscReport& report, const DiscReport::Track& track, const Au
     }
 }
 
+// What an MP3's frames show beyond its format: a stream that breaks off, and a
+// frame count in its Xing/Info header that the frames do not bear out.
+void checkMp3Stream(DiscReport& report, const DiscReport::Track& track, const AudioFileInfo& info)
+{
+    const int number = track.number;
+    const QString& name = track.file;
+    if (info.mp3BrokenAt >= 0) {
+        report.addProblem(DiscReport::Warning, number,
+                          QStringLiteral("%1 is damaged: its MP3 frames break off at byte %2, and "
+                                         "the length shown is what the decoder makes of the "
+                                         "rest. Copy it again from where it came from.")
+                              .arg(name, DiscReport::grouped(info.mp3BrokenAt)));
+    }
+    if (info.mp3HeaderFrames >= 0 && info.mp3Frames >= 0 &&
+        info.mp3HeaderFrames != info.mp3Frames) {
+        // Left or damaged by a download, a crash or an editor that cut or
+        // joined the stream; a decoder that believes it ends the music there.
+        report.addProblem(DiscReport::Warning, number,
+                          QStringLiteral("%1's Xing/Info header counts %2 MP3 frames, but the file "
+                                         "holds %3: the header is wrong, and the length shown is "
+                                         "taken from the frames. A program that believes the "
+                                         "header plays the track at another length; Prepare Disc "
+                                         "converts every frame.")
+                              .arg(name, DiscReport::grouped(info.mp3HeaderFrames),
+                                   DiscReport::grouped(info.mp3Frames)));
+    }
+}
+
 namespace {
 
 DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString& name,
@@ -216,27 +244,8 @@ DiscReport::Track checkAudioTrack(DiscReport& report, int number, const QString&
     if (info.sampleRate == CdRate && leftOver != 0) {
         report.addProblem(DiscReport::Warning, number, partialSectorText(name, leftOver));
     }
-    if (listedAsMp3 && asListed && info.mp3BrokenAt >= 0) {
-        report.addProblem(DiscReport::Warning, number,
-                          QStringLiteral("%1 is damaged: its MP3 frames break off at byte %2, and "
-                                         "the length shown is what the decoder makes of the "
-                                         "rest. Copy it again from where it came from.")
-                              .arg(name, DiscReport::grouped(info.mp3BrokenAt)));
-    }
-    if (listedAsMp3 && asListed && info.mp3HeaderFrames >= 0 && info.mp3Frames >= 0 &&
-        info.mp3HeaderFrames != info.mp3Frames) {
-        // Left or damaged by a download, a crash or an editor that cut or
-        // joined the stream; a decoder that believes it ends the music there.
-        report.addProblem(DiscReport::Warning, number,
-                          QStringLiteral("%1's Xing/Info header counts %2 MP3 frames, but the file "
-                                         "holds %3: the header is wrong, and the length shown is "
-                                         "taken from the frames. A program that believes the "
-                                         "header plays the track at another length; Prepare Disc "
-                                         "converts every frame.")
-                              .arg(name, DiscReport::grouped(info.mp3HeaderFrames),
-                                   DiscReport::grouped(info.mp3Frames)));
-    }
     if (listedAsMp3 && asListed) {
+        checkMp3Stream(report, track, info);
         report.addProblem(DiscReport::Information, number, mp3NoteText(name));
     }
     return track;
@@ -290,8 +299,7 @@ void checkCapacity(DiscReport& report)
 
 namespace {
 
-void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& folder,
-                  const HostServices& host)
+void checkLeftOut(DiscReport& report, const TrackList& tracks)
 {
     if (!tracks.LeftOut.isEmpty()) {
         report.addProblem(
@@ -314,16 +322,9 @@ void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& fo
                 .arg(tracks.DataImageName, tracks.OtherImages.join(QStringLiteral(", "))));
     }
 
-    QStringList unlisted;
-    const Result<std::vector<QStringList>> listed =
-        host.listFolder(folder, unlistedAudioExtensions());
-    if (!listed)
-        return;
-    for (const QStringList& names : *listed)
-        unlisted += names;
+    const QStringList& unlisted = tracks.UnlistedAudio;
     if (unlisted.isEmpty())
         return;
-    sortForListing(unlisted);
     const QString them = unlisted.size() == 1 ? QStringLiteral("it") : QStringLiteral("them");
     report.addProblem(DiscReport::Warning, 0,
                       QStringLiteral("The sheet leaves out %1: only WAV and MP3 files become "
@@ -333,18 +334,6 @@ void checkLeftOut(DiscReport& report, const TrackList& tracks, const QString& fo
 }
 
 } // namespace
-
-QStringList unlistedAudioExtensions()
-{
-    // By name alone: opening every file of a large folder to ask the audio
-    // library would cost far more than the check itself.
-    return {QStringLiteral("aac"),  QStringLiteral("aif"),  QStringLiteral("aifc"),
-            QStringLiteral("aiff"), QStringLiteral("ape"),  QStringLiteral("au"),
-            QStringLiteral("caf"),  QStringLiteral("flac"), QStringLiteral("m4a"),
-            QStringLiteral("mka"),  QStringLiteral("mp2"),  QStringLiteral("mpc"),
-            QStringLiteral("oga"),  QStringLiteral("ogg"),  QStringLiteral("opus"),
-            QStringLiteral("w64"),  QStringLiteral("wma"),  QStringLiteral("wv")};
-}
 
 DiscReport layoutReport(const QString& folder, const QString& binName, qint64 dataSectors,
                         const QList<qint64>& audioSectors)
@@ -366,13 +355,18 @@ DiscReport layoutReport(const QString& folder, const QString& binName, qint64 da
     return report;
 }
 
+Failure checkCancelled()
+{
+    return {QStringLiteral("the check was cancelled"), Failure::Cancelled};
+}
+
 DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostServices& host)
 {
     return *checkDisc(tracks, folder, host, {});
 }
 
-std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
-                                    const HostServices& host, const ProgressCallback& progress)
+Result<DiscReport> checkDisc(const TrackList& tracks, const QString& folder,
+                             const HostServices& host, const ProgressCallback& progress)
 {
     const int trackCount = 1 + tracks.AudioTotal;
     const auto told = [&](int number, const QString& file) {
@@ -382,12 +376,12 @@ std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& fold
     DiscReport report;
     report.folder = folder;
     if (!told(1, tracks.DataImageName))
-        return std::nullopt;
+        return checkCancelled();
     report.tracks.append(checkDataTrack(report, tracks.DataImageName, folder, host));
     for (int k = 0; k < tracks.AudioTotal; ++k) {
         const QString& name = tracks.AudioNames[k];
         if (!told(k + 2, name))
-            return std::nullopt;
+            return checkCancelled();
         report.tracks.append(checkAudioTrack(report, k + 2, name, folder, host));
     }
 
@@ -397,6 +391,6 @@ std::optional<DiscReport> checkDisc(const TrackList& tracks, const QString& fold
     for (const DiscReport::Track& track : report.tracks)
         report.totalSectors += track.sectors.value_or(0);
     checkCapacity(report);
-    checkLeftOut(report, tracks, folder, host);
+    checkLeftOut(report, tracks);
     return report;
 }

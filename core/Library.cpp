@@ -230,34 +230,27 @@ DiscOutcome checkOne(const LibraryDisc& disc, const HostServices& host,
         return outcome;
     }
     outcome.notes = opened->notes;
+    Result<DiscReport> report = Failure{};
     if (opened->form == DiscForm::Sheet) {
-        std::optional<Result<DiscReport>> report = checkSheet(opened->path, host, progress);
-        if (!report) {
-            outcome.status = DiscOutcome::Stopped;
+        report = checkSheet(opened->path, host, progress);
+    } else {
+        const FolderComposition composition = composeFolder(opened->path, host);
+        if (!composition.disc) {
+            outcome.reason =
+                noticeReason(composition.notices, QStringLiteral("no cue sheet can be made"));
             return outcome;
         }
-        if (!*report) {
-            outcome.reason = report->reason();
-            return outcome;
-        }
-        outcome.status = DiscOutcome::Checked;
-        outcome.report = std::move(**report);
-        return outcome;
+        report = checkDisc(composition.disc->tracks, opened->path, host, progress);
     }
-    const FolderComposition composition = composeFolder(opened->path, host);
-    if (!composition.disc) {
-        outcome.reason =
-            noticeReason(composition.notices, QStringLiteral("no cue sheet can be made"));
-        return outcome;
-    }
-    std::optional<DiscReport> report =
-        checkDisc(composition.disc->tracks, opened->path, host, progress);
     if (!report) {
-        outcome.status = DiscOutcome::Stopped;
+        if (report.why().kind == Failure::Cancelled)
+            outcome.status = DiscOutcome::Stopped;
+        else
+            outcome.reason = report.reason();
         return outcome;
     }
     outcome.status = DiscOutcome::Checked;
-    outcome.report = std::move(report);
+    outcome.report = std::move(*report);
     return outcome;
 }
 

@@ -132,7 +132,7 @@ public:
         std::sort(m_trackLines.begin(), m_trackLines.end());
     }
 
-    std::optional<DiscReport> run(const ProgressCallback& progress)
+    Result<DiscReport> run(const ProgressCallback& progress)
     {
         checkText();
         if (m_sheet.files.isEmpty()) {
@@ -155,7 +155,7 @@ public:
         for (const SheetFile& file : m_sheet.files) {
             const int number = file.tracks.isEmpty() ? 0 : file.tracks.constFirst().number;
             if (!goOn(progress, {std::max(number, 1), m_trackCount, file.name, 0}))
-                return std::nullopt;
+                return checkCancelled();
             checkFile(file);
         }
         m_report.totalSectors = 0;
@@ -434,8 +434,10 @@ private:
         if (info.sampleRate == CdAudio::Rate && leftOver != 0 && !mp3)
             scratch.addProblem(DiscReport::Warning, firstTrack,
                                partialSectorText(file.name, leftOver));
-        if (mp3)
+        if (mp3) {
+            checkMp3Stream(scratch, track, info);
             scratch.addProblem(DiscReport::Information, firstTrack, mp3NoteText(file.name));
+        }
         if (!mp3 && file.type != QLatin1String("WAVE")) {
             scratch.addProblem(DiscReport::Warning, firstTrack,
                                QStringLiteral("%1 is listed as %2: cdrdao and chdman do not read "
@@ -635,31 +637,21 @@ QString caseOnlyMatch(const QString& folder, const QString& name, const HostServ
     return found;
 }
 
-std::optional<DiscReport> checkSheetReading(const SheetReading& reading, const QString& sheetPath,
-                                            const HostServices& host,
-                                            const ProgressCallback& progress)
+Result<DiscReport> checkSheetReading(const SheetReading& reading, const QString& sheetPath,
+                                     const HostServices& host, const ProgressCallback& progress)
 {
     return SheetChecker(reading, sheetPath, host).run(progress);
 }
 
-std::optional<Result<DiscReport>> checkSheet(const QString& sheetPath, const HostServices& host,
-                                             const ProgressCallback& progress)
+Result<DiscReport> checkSheet(const QString& sheetPath, const HostServices& host,
+                              const ProgressCallback& progress)
 {
     const Result<qint64> length = host.fileLength(sheetPath);
     if (!length)
-        return Result<DiscReport>(Failure{length.reason()});
+        return Failure{length.reason()};
     // Past the limit by a little, so that the reader sees there is more.
     const QByteArray bytes = host.readFileStart(sheetPath, SheetLimits::MaxBytes + 8);
     if (bytes.isEmpty() && *length > 0)
-        return Result<DiscReport>(Failure{QStringLiteral("%1 cannot be read").arg(sheetPath)});
-    std::optional<DiscReport> report =
-        checkSheetReading(readSheet(bytes), sheetPath, host, progress);
-    if (!report)
-        return std::nullopt;
-    return Result<DiscReport>(std::move(*report));
-}
-
-Result<DiscReport> checkSheet(const QString& sheetPath, const HostServices& host)
-{
-    return *checkSheet(sheetPath, host, {});
+        return Failure{QStringLiteral("%1 cannot be read").arg(sheetPath)};
+    return checkSheetReading(readSheet(bytes), sheetPath, host, progress);
 }

@@ -6,7 +6,6 @@
 #include "host/Result.h"
 
 #include <QString>
-#include <optional>
 
 class HostServices;
 
@@ -19,17 +18,15 @@ class HostServices;
 // fits a blank, and the sheet's text is what every consumer here reads. Each
 // problem names its line ("line 7: …") and carries it. A sheet that cannot be
 // read at all fails with the reason. Reads through `host`'s const methods only.
-Result<DiscReport> checkSheet(const QString& sheetPath, const HostServices& host);
-
-// The same check, telling `progress` before each track; nothing when it stopped.
-std::optional<Result<DiscReport>> checkSheet(const QString& sheetPath, const HostServices& host,
-                                             const ProgressCallback& progress);
+// Tells `progress` before each file; a stop fails it with checkCancelled().
+Result<DiscReport> checkSheet(const QString& sheetPath, const HostServices& host,
+                              const ProgressCallback& progress = {});
 
 // The check of a sheet already read: its files are looked for beside
-// `sheetPath`, which names the sheet in the report.
-std::optional<DiscReport> checkSheetReading(const SheetReading& reading, const QString& sheetPath,
-                                            const HostServices& host,
-                                            const ProgressCallback& progress = {});
+// `sheetPath`, which names the sheet in the report. Fails only when stopped.
+Result<DiscReport> checkSheetReading(const SheetReading& reading, const QString& sheetPath,
+                                     const HostServices& host,
+                                     const ProgressCallback& progress = {});
 
 // What a file's first bytes show it holds.
 enum class SheetContent

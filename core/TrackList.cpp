@@ -1,6 +1,7 @@
 #include "core/TrackList.h"
 
 #include "host/HostServices.h"
+#include "host/Paths.h"
 
 TrackList::TrackList(const HostServices& host) : AudioNames(AudioSlots), m_host(&host) {}
 
@@ -9,10 +10,12 @@ bool TrackList::FillArray(const QString& folder)
     AudioCount = 0;
     notices.clear();
 
-    // One pass over the folder serves all four listings.
+    // One pass over the folder serves every listing.
+    constexpr int Listed = 4;
     const Result<std::vector<QStringList>> listed =
-        m_host->listFolder(folder, {QStringLiteral("iso"), QStringLiteral("raw"),
-                                    QStringLiteral("wav"), QStringLiteral("mp3")});
+        m_host->listFolder(folder, QStringList{QStringLiteral("iso"), QStringLiteral("raw"),
+                                               QStringLiteral("wav"), QStringLiteral("mp3")} +
+                                       unlistedAudioExtensions());
     if (!listed) {
         notices.append({QStringLiteral("Error: ") + listed.reason(), NoticeWarning,
                         QStringLiteral("Folder Not Read")});
@@ -32,6 +35,11 @@ bool TrackList::FillArray(const QString& folder)
 
     OtherImages = isos + raws;
     OtherImages.removeOne(DataImageName);
+
+    UnlistedAudio.clear();
+    for (std::size_t k = Listed; k < listed->size(); ++k)
+        UnlistedAudio += (*listed)[k];
+    sortForListing(UnlistedAudio);
 
     LeftOut.clear();
     for (const QStringList* names : {&(*listed)[2], &(*listed)[3]}) {
@@ -62,4 +70,16 @@ void TrackList::SortTracks()
                 AudioNames.swapItemsAt(i, j);
         }
     }
+}
+
+QStringList unlistedAudioExtensions()
+{
+    // By name alone: opening every file of a large folder to ask the audio
+    // library would cost far more than the check itself.
+    return {QStringLiteral("aac"),  QStringLiteral("aif"),  QStringLiteral("aifc"),
+            QStringLiteral("aiff"), QStringLiteral("ape"),  QStringLiteral("au"),
+            QStringLiteral("caf"),  QStringLiteral("flac"), QStringLiteral("m4a"),
+            QStringLiteral("mka"),  QStringLiteral("mp2"),  QStringLiteral("mpc"),
+            QStringLiteral("oga"),  QStringLiteral("ogg"),  QStringLiteral("opus"),
+            QStringLiteral("w64"),  QStringLiteral("wma"),  QStringLiteral("wv")};
 }

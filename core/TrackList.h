@@ -22,7 +22,8 @@ public:
     explicit TrackList(const HostServices& host);
 
     // Scans `folder` for the first ISO (else the first RAW) image and for all
-    // WAV, then all MP3 names. Without an image, or when the folder is missing,
+    // WAV, then all MP3 names, noting audio of other formats in the same pass.
+    // Without an image, or when the folder is missing,
     // is a file or cannot be read, it records a notice saying which and returns
     // false, leaving the audio names and total as they were. More than 98 audio
     // names record one notice and keep the first 98; LeftOut names the rest.
@@ -40,9 +41,16 @@ public:
     QStringList LeftOut;
     // The folder's other images (ISO, then RAW), which no sheet can hold.
     QStringList OtherImages;
+    // Audio in other formats than WAV and MP3, which no sheet here lists,
+    // ordered as the lists show them.
+    QStringList UnlistedAudio;
     // What the last scan has to tell the user, in order.
     QList<Notice> notices;
 
 private:
     const HostServices* m_host;
 };
+
+// Extensions (lower case, no dot) of the audio files a cue sheet leaves out:
+// audio in other formats than WAV and MP3.
+QStringList unlistedAudioExtensions();

@@ -89,9 +89,9 @@ void damage(QByteArray& bytes, Damage how, quint32 count)
     }
 }
 
-// The check ends promptly and says what is true of the file; Prepare Disc
-// writes the track at the length the check reports; neither lets the
-// decoder's notes through to the standard error.
+// The check, of the folder or of a sheet, ends promptly and says what is true
+// of the file; Prepare Disc writes the track at the length the check reports;
+// neither lets the decoder's notes through to the standard error.
 TEST_P(Mp3DamageCli, CheckAndPrepareAgree)
 {
     const DamageCase& c = GetParam();
@@ -119,6 +119,20 @@ TEST_P(Mp3DamageCli, CheckAndPrepareAgree)
             .replace(QLatin1String("%1"), QString::number(count))
             .replace(QLatin1String("%2"), QLocale(QLocale::English).toString(count * 40));
     EXPECT_TRUE(check.out.contains("\n" + line)) << check.out.toStdString();
+
+    // A sheet that lists the same file hears the same, on the file's line.
+    folder.write("game/game.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n"
+                                  "    INDEX 01 00:00:00\nFILE \"Track02.mp3\" MP3\n"
+                                  "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    const ProgramRun sheetCheck = runCue({"--check", folder.path("game/game.cue")});
+    ASSERT_TRUE(sheetCheck.finished);
+    // Frames that stop after the first leave no MP3 to tell by its content:
+    // the sheet check says so in its own words.
+    const QString onLine = c.damage == Damage::ZeroedAfterInfoFrame
+                               ? QStringLiteral("Error        line 4: Track02.mp3 ")
+                               : line.left(13) + "line 4: " + line.mid(13);
+    EXPECT_TRUE(sheetCheck.out.contains("\n" + onLine)) << sheetCheck.out.toStdString();
+    ASSERT_TRUE(QFile::remove(folder.path("game/game.cue")));
     if (c.damage == Damage::ZeroedAfterInfoFrame)
         return;
     const QRegularExpressionMatch row =

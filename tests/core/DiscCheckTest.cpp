@@ -658,14 +658,15 @@ TEST(DiscCheck, ProgressBeforeEachTrackAndStopping)
             return at.step != stopAt;
         };
     };
-    const std::optional<DiscReport> whole =
-        checkDisc(composed->tracks, folder.path(), host, record(0));
+    const Result<DiscReport> whole = checkDisc(composed->tracks, folder.path(), host, record(0));
     ASSERT_TRUE(whole);
     EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav", "3/3 b.wav"}));
     EXPECT_EQ(whole->toText(), checkDisc(composed->tracks, folder.path(), host).toText());
 
     told.clear();
-    EXPECT_FALSE(checkDisc(composed->tracks, folder.path(), host, record(2)));
+    const Result<DiscReport> stopped = checkDisc(composed->tracks, folder.path(), host, record(2));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.why().kind, Failure::Cancelled);
     EXPECT_EQ(told, (QStringList{"1/3 game.iso", "2/3 a.wav"}));
 }
 

@@ -320,12 +320,13 @@ TEST(SheetCheck, ProgressNamesEachFileAndStops)
         told.append(QStringLiteral("%1/%2 %3").arg(at.step).arg(at.steps).arg(at.name));
         return true;
     });
-    ASSERT_TRUE(all && *all);
+    ASSERT_TRUE(all);
     EXPECT_EQ(told, (QStringList{"1/3 Game (Track 1).bin", "2/3 Game (Track 2).bin",
                                  "3/3 Game (Track 3).bin"}));
     const auto stopped =
         checkSheet(folder.path(set.sheetName), host, [](const Progress&) { return false; });
-    EXPECT_FALSE(stopped);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.why().kind, Failure::Cancelled);
 }
 
 // The header a WAV listed as BINARY brings is not a second fault.
