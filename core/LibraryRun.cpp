@@ -265,8 +265,9 @@ private:
         int shownPermille = -1;
         outcome =
             prepareOne(disc, destination, m_options.prepare, m_host, [&](const Progress& progress) {
-                const double whole =
-                    (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
+                // The row shows a share of the disc: a step that cannot
+                // tell how far it is counts as just begun.
+                const double whole = progress.whole();
                 const int permille = static_cast<int>(whole * 1000);
                 if (permille != shownPermille) {
                     shownPermille = permille;

@@ -3,8 +3,6 @@
 #include "core/DiscSource.h"
 #include "core/TrackList.h"
 
-#include <algorithm>
-
 namespace {
 
 using Preparation = std::function<PrepareResult(const ProgressCallback&)>;
@@ -17,7 +15,8 @@ PrepareResult prepare(const Preparation& preparation, const QString& part, bool 
     int shownPermille = -1;
     int shownStep = -1;
     return preparation([&](const Progress& progress) {
-        const double whole = (progress.step - 1 + progress.fraction) / std::max(progress.steps, 1);
+        // A step that cannot tell how far it is says so, below 0.
+        const double whole = progress.fraction < 0 ? -1 : progress.whole();
         const int permille = static_cast<int>(whole * 1000);
         // The last step, after the tracks or files, is the CHD.
         const int parts = progress.steps - (chd ? 1 : 0);

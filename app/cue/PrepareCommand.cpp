@@ -7,6 +7,7 @@
 #include "host/process/Interrupt.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +31,9 @@ public:
             return true;
         }
         constexpr int Width = 30;
-        const int percent = static_cast<int>(progress.fraction * 100);
+        // A step that cannot tell how far it is (an archive that hides its
+        // sizes) shows as just begun.
+        const int percent = static_cast<int>(std::max(progress.fraction, 0.0) * 100);
         if (progress.step == m_step && percent == m_percent)
             return true;
         m_step = progress.step;

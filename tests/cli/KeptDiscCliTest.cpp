@@ -3,6 +3,7 @@
 // with nothing left behind.
 #include "tests/cli/CueRun.h"
 #include "tests/support/DatMaker.h"
+#include "tests/support/FixtureTool.h"
 #include "tests/support/FolderEntries.h"
 #include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -203,6 +205,32 @@ TEST_F(KeptDisc, ChdAndZipAreVerifiedByTheirTracks)
     EXPECT_TRUE(cut.err.contains("Game.chd")) << cut.err.toStdString();
     EXPECT_TRUE(entries(folder.path("tmp")).isEmpty())
         << entries(folder.path("tmp")).join(' ').toStdString();
+}
+
+// On a terminal, the bar of a disc whose archive cannot tell its sizes until
+// it is read starts from nothing: it never shows a share below 0%.
+TEST(KeptDiscCli, BarOfAnArchiveThatHidesItsSizesStaysWithinItsWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "script (util-linux) gives the program a terminal";
+    TempFolder folder;
+    TempFolder set;
+    (void)writePerTrackSet(set);
+    if (!makeStreamedZip(folder.path("Game.zip"), set.path()))
+        GTEST_SKIP() << "python3 with zipfile makes the streamed zip";
+
+    QProcess terminal;
+    terminal.setWorkingDirectory(folder.path());
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-qefc"),
+                    QStringLiteral("'%1' --prepare out Game.zip").arg(QStringLiteral(PELLIDOR_CUE)),
+                    QStringLiteral("/dev/null")});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("% [1/"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("-[0-9]+%"))))
+        << shown.toStdString();
 }
 
 } // namespace

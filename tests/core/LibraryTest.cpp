@@ -1,7 +1,12 @@
 #include "core/Library.h"
 
+#include "host/archive/ArchiveReader.h"
+#include "tests/support/FixtureTool.h"
+#include "tests/support/SheetSets.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -115,6 +120,51 @@ TEST(LibraryDiscNumber, NamesThatDifferOnlyInTheirDisc)
             EXPECT_EQ(number->game, QString::fromUtf8(row.game));
             EXPECT_EQ(number->number, row.number);
         }
+    }
+}
+
+class Progressed : public LibraryObserver
+{
+public:
+    void discProgressed(int, double fraction, const QString&) override
+    {
+        fractions.append(fraction);
+    }
+    void discEnded(int, const DiscOutcome& outcome) override { ended.append(outcome); }
+    QList<double> fractions;
+    QList<DiscOutcome> ended;
+};
+
+// What the disc's row and the console's bar show stays between 0 and 100%,
+// even while the reading of the disc cannot tell how far it is.
+TEST(LibraryRun, ADiscsProgressStaysWithinItsWholeWhenItsArchiveHidesItsSizes)
+{
+    TempFolder folder;
+    TempFolder set;
+    (void)writePerTrackSet(set);
+    ASSERT_TRUE(QDir().mkpath(folder.path("lib")));
+    if (!makeStreamedZip(folder.path("lib/Game.zip"), set.path()))
+        GTEST_SKIP() << "python3 with zipfile makes the streamed zip";
+    const Result<QList<ArchiveEntry>> listed = listArchive(folder.path("lib/Game.zip"));
+    if (!listed && listed.why().kind == Failure::Missing)
+        GTEST_SKIP() << listed.reason().toStdString();
+
+    const Result<QList<LibraryDisc>> discs = findDiscs(folder.path("lib"));
+    ASSERT_TRUE(discs && discs->size() == 1);
+    LibraryOptions options;
+    options.destinationRoot = folder.path("out");
+    options.jobs = 1;
+    TestHost host;
+    Progressed observer;
+    ASSERT_TRUE(
+        runLibrary(folder.path("lib"), *discs, options, host, observer, [] { return false; }));
+    ASSERT_EQ(observer.ended.size(), 1);
+    EXPECT_EQ(observer.ended[0].status, DiscOutcome::Done)
+        << observer.ended[0].reason.toStdString();
+    ASSERT_FALSE(observer.fractions.isEmpty());
+    for (const double fraction : observer.fractions) {
+        EXPECT_GE(fraction, 0.0);
+        EXPECT_LE(fraction, 1.0);
     }
 }
 

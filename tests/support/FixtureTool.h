@@ -23,3 +23,9 @@ ToolRun runFixtureTool(const QString& program, const QStringList& arguments,
 // The same through QProcess, for systems that run the tools themselves.
 ToolRun runProcess(const QString& program, const QStringList& arguments,
                    const QString& workingFolder);
+
+// A zip at `zip` of the files in the folder `from`, written as a stream (each
+// file's sizes after its data) with its central directory lost, as in a
+// download cut short: its sizes are unknown until it is read. Made by python3;
+// false where it is not installed.
+bool makeStreamedZip(const QString& zip, const QString& from);
