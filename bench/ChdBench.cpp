@@ -128,8 +128,8 @@ void PrepareChd(benchmark::State& state)
         state.ResumeTiming();
         const PrepareResult prepared =
             prepareChd(QDir(folder).filePath(QStringLiteral("disc.chd")), out, {}, host);
-        if (prepared.outcome != PrepareResult::Done) {
-            state.SkipWithError(prepared.failure.toStdString().c_str());
+        if (!prepared.disc) {
+            state.SkipWithError(prepared.disc.reason().toStdString().c_str());
             break;
         }
     }

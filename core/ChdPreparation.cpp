@@ -11,17 +11,6 @@
 
 namespace {
 
-struct Stop
-{
-    PrepareResult::Outcome outcome;
-    Failure why;
-};
-
-Stop stopFor(const Failure& why)
-{
-    return {why.kind == Failure::Cancelled ? PrepareResult::Cancelled : PrepareResult::Failed, why};
-}
-
 // The sectors the disc lasts: its file's sectors and the gaps no file holds.
 qint64 discSectors(const DiscSheet& sheet, qint64 binBytes)
 {
@@ -61,42 +50,40 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
     };
 
     PrepareResult result;
-    const auto work = [&]() -> std::optional<Stop> {
+    // Why the disc was not made, if it was not.
+    const auto work = [&]() -> std::optional<Failure> {
         if (!chdFile.isFile())
-            return Stop{PrepareResult::Failed,
-                        {QStringLiteral("%1 is not there").arg(chd), Failure::NotFound}};
+            return Failure{QStringLiteral("%1 is not there").arg(chd), Failure::NotFound};
         if (const Result<void> allowed = staged.check(options.force); !allowed)
-            return stopFor(allowed.why());
+            return (allowed.why());
         if (const Result<void> made = staged.create(); !made)
-            return stopFor(made.why());
+            return (made.why());
         // Extracted beside what it becomes, so that its BIN only needs cutting.
         const QString extraction = QDir(staged.path()).filePath(QStringLiteral(".extracting"));
         if (!QDir().mkdir(extraction))
-            return Stop{PrepareResult::Failed,
-                        {QStringLiteral("cannot make a folder in %1").arg(staged.path())}};
+            return Failure{QStringLiteral("cannot make a folder in %1").arg(staged.path())};
         const Result<ExtractedChd> extracted =
             extractChd(chd, extraction, told(1, chdName), extractOptions);
         if (!extracted)
-            return stopFor(extracted.why());
+            return (extracted.why());
         const qint64 binBytes = QFileInfo(extracted->binPath).size();
         const qint64 sectors = discSectors(extracted->sheet, binBytes);
         if (options.stopWhenLongerThanBlank && sectors > DiscReport::Blank80Sectors &&
             !(options.confirmLongerThanBlank && options.confirmLongerThanBlank(sectors))) {
             result.longerThanBlank = sectors;
-            return Stop{PrepareResult::Failed,
-                        {QStringLiteral("the disc would last %1, longer than an 80-minute blank")
-                             .arg(DiscReport::minutesAndSeconds(sectors)),
-                         Failure::Refused}};
+            return Failure{QStringLiteral("the disc would last %1, longer than an 80-minute blank")
+                               .arg(DiscReport::minutesAndSeconds(sectors)),
+                           Failure::Refused};
         }
         const Result<DumpShape> shape =
             writeDumpShape(extracted->sheet, extracted->binPath, stem, staged.path(),
                            options.singleBin, told(2, sheetName));
         if (!shape)
-            return stopFor(shape.why());
+            return (shape.why());
         QFile::remove(extracted->sheetPath);
         QDir().rmdir(extraction);
         if (const Result<void> moved = staged.commit(options.force); !moved)
-            return stopFor(moved.why());
+            return (moved.why());
         result.notices.append(
             {QStringLiteral("A CHD keeps none of these, so the disc made of %1 lacks them where "
                             "the original had them: %2.")
@@ -105,15 +92,14 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
         return std::nullopt;
     };
 
-    if (const std::optional<Stop> stop = work()) {
-        result.outcome = stop->outcome;
-        result.failure = stop->why.reason;
-        result.failureKind = stop->why.kind;
+    if (const std::optional<Failure> stop = work()) {
+        result.disc = *stop;
         // A write that failed for room says so in words of its own, or in none.
-        if (stop->outcome == PrepareResult::Failed && stop->why.kind != Failure::Exists &&
+        if (stop->kind != Failure::Cancelled && stop->kind != Failure::Exists &&
             staged.driveFull()) {
-            result.failure = QStringLiteral("no space left on the drive of %1").arg(destination);
-            result.failureKind = Failure::NoSpace;
+            result.disc =
+                Failure{QStringLiteral("no space left on the drive of %1").arg(destination),
+                        Failure::NoSpace};
         }
         staged.discard();
         result.notes = staged.leftovers();
@@ -121,11 +107,12 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
     }
     staged.discard();
     result.notes = staged.leftovers();
-    result.outcome = PrepareResult::Done;
-    result.sheetPath = QDir::toNativeSeparators(QDir(staged.destination()).filePath(sheetName));
+    PreparedDisc made;
+    made.sheetPath = QDir::toNativeSeparators(QDir(staged.destination()).filePath(sheetName));
     // The same check --check makes of a sheet; one that cannot read what was
     // just written leaves the report empty and the disc made.
-    if (Result<DiscReport> report = checkSheet(result.sheetPath, host))
-        result.report = std::move(*report);
+    if (Result<DiscReport> report = checkSheet(made.sheetPath, host))
+        made.report = std::move(*report);
+    result.disc = std::move(made);
     return result;
 }

@@ -45,9 +45,9 @@ QStringList wavNames(const TrackList& tracks)
 
 // Writes into `staged`, which knows the destination.
 // The notices for the user go to `notices`, which outlives an unwinding.
-PrepareResult prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
-                      HostServices& host, const ProgressCallback& progress, StagedFolder& staged,
-                      QList<Notice>& notices)
+PreparedDisc prepare(const TrackList& tracks, const QString& folder, const PrepareOptions& options,
+                     HostServices& host, const ProgressCallback& progress, StagedFolder& staged,
+                     QList<Notice>& notices)
 {
     const QString chdman = startStaged(options, staged, notices);
     // The disc Generate Cue writes, with its checks: a readable image, names a sheet can carry.
@@ -79,7 +79,7 @@ PrepareResult prepare(const TrackList& tracks, const QString& folder, const Prep
         writeSheet(copied.sheet, options.singleBin ? SheetForm{} : SheetForm::composed());
     saveSheet(host, joinPath(work, sheetName), cueFileBytes(sheet));
 
-    PrepareResult result =
+    PreparedDisc result =
         endStaged(staged, options, chdman, sheetName, 2 + tracks.AudioTotal, steps);
     const QString done = staged.destination();
     if (options.singleBin) {
@@ -117,7 +117,8 @@ PrepareResult prepareDisc(const QString& folder, const QString& destination,
     TrackList tracks(host);
     if (!tracks.FillArray(folder)) {
         PrepareResult result;
-        result.failure = QStringLiteral("there is no ISO or RAW image in %1").arg(folder);
+        result.disc = Failure{QStringLiteral("there is no ISO or RAW image in %1").arg(folder),
+                              Failure::NotFound};
         result.notices = tracks.notices;
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include "core/DiscReport.h"
 #include "host/Notice.h"
+#include "host/Result.h"
 #include "jobs/Progress.h"
 
 #include <QString>
@@ -31,6 +32,16 @@ struct PrepareOptions
 // A preparation tells its Progress a step a track, in the sheet's order,
 // then one for the CHD, each named by its file; a stop cancels it.
 
+// What a preparation made.
+struct PreparedDisc
+{
+    QString sheetPath; // the destination's cue sheet
+    QString chdPath;   // the CHD, when asked for
+    // The check of the disc in the destination; empty where the sheet
+    // written could not be read back.
+    DiscReport report;
+};
+
 struct PrepareResult
 {
     enum Outcome
@@ -40,16 +51,12 @@ struct PrepareResult
         Cancelled
     };
 
-    Outcome outcome = Failed;
-    QString failure; // one line saying why, when Failed
-    Failure::Kind failureKind = Failure::Other;
-    QString sheetPath; // the destination's cue sheet, when Done
-    QString chdPath;   // the CHD, when Done and asked for
+    // The disc made, or why there is none: one line saying why and its kind
+    // (Failure::Cancelled when stopped, Exists, NoSpace…).
+    Result<PreparedDisc> disc = Failure{};
     // The measured length in sectors of a disc stopped for being longer than
     // an 80-minute blank (stopWhenLongerThanBlank); 0 otherwise.
     qint64 longerThanBlank = 0;
-    // The check of the disc in the destination, when Done.
-    DiscReport report;
     // Whatever outcome: what was left behind and where, that the user should
     // know of (an earlier run's temporary folder or the old destination that
     // could not be removed wholly).
@@ -57,6 +64,13 @@ struct PrepareResult
     // What the user should be told beyond the outcome (no image, a name no
     // sheet can carry, no chdman), in the order it arose, for the caller to show.
     QList<Notice> notices;
+
+    Outcome outcome() const
+    {
+        if (disc)
+            return Done;
+        return disc.why().kind == Failure::Cancelled ? Cancelled : Failed;
+    }
 };
 
 // Writes into the new folder `destination` a disc every burning program

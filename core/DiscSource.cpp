@@ -190,10 +190,7 @@ PrepareResult prepareSource(const QString& source, const QString& destination,
 {
     const auto failed = [](const Failure& why) {
         PrepareResult result;
-        result.outcome =
-            why.kind == Failure::Cancelled ? PrepareResult::Cancelled : PrepareResult::Failed;
-        result.failure = why.reason;
-        result.failureKind = why.kind;
+        result.disc = why;
         return result;
     };
     OpenOptions open;

@@ -183,20 +183,20 @@ DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
     once.force = false;
     const PrepareResult result = prepareSource(disc.path, destination, once, host, progress);
     outcome.notes = result.notes;
-    switch (result.outcome) {
+    switch (result.outcome()) {
     case PrepareResult::Cancelled:
         outcome.status = DiscOutcome::Stopped;
         return outcome;
     case PrepareResult::Failed:
-        outcome.reason = noticeReason(result.notices, result.failure);
+        outcome.reason = noticeReason(result.notices, result.disc.reason());
         return outcome;
     case PrepareResult::Done:
         break;
     }
-    outcome.report = result.report;
-    if (result.report.tracks.isEmpty()) {
-        // A sheet's preparation leaves the check of what it wrote to its caller.
-        if (Result<DiscReport> checked = checkSheet(result.sheetPath, host))
+    outcome.report = result.disc->report;
+    if (result.disc->report.tracks.isEmpty()) {
+        // The sheet written could not be read back then: once more.
+        if (Result<DiscReport> checked = checkSheet(result.disc->sheetPath, host))
             outcome.report = std::move(*checked);
     }
     if (hasErrors(*outcome.report)) {
@@ -209,8 +209,8 @@ DiscOutcome prepareOne(const LibraryDisc& disc, const QString& destination,
         return outcome;
     }
     outcome.status = DiscOutcome::Done;
-    outcome.sheetPath = result.sheetPath;
-    outcome.chdPath = result.chdPath;
+    outcome.sheetPath = result.disc->sheetPath;
+    outcome.chdPath = result.disc->chdPath;
     return outcome;
 }
 

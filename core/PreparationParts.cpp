@@ -21,7 +21,7 @@ namespace preparation {
 
 void fail(const QString& why, Failure::Kind kind)
 {
-    throw Stopped{PrepareResult::Failed, why, 0, kind};
+    throw Stopped{{why, kind}};
 }
 
 void fail(const Failure& failure)
@@ -31,7 +31,7 @@ void fail(const Failure& failure)
 
 void cancelled()
 {
-    throw Stopped{PrepareResult::Cancelled, {}, 0, Failure::Cancelled};
+    throw Stopped{{{}, Failure::Cancelled}};
 }
 
 void Steps::begin(int step, const QString& name)
@@ -111,9 +111,8 @@ void stopWhenLongerThanBlank(const PrepareOptions& options, qint64 discSectors)
     if (options.stopWhenLongerThanBlank && discSectors > DiscReport::Blank80Sectors) {
         if (options.confirmLongerThanBlank && options.confirmLongerThanBlank(discSectors))
             return;
-        throw Stopped{PrepareResult::Failed,
-                      QStringLiteral("the disc would last %1, longer than an 80-minute blank")
-                          .arg(DiscReport::minutesAndSeconds(discSectors)),
+        throw Stopped{{QStringLiteral("the disc would last %1, longer than an 80-minute blank")
+                           .arg(DiscReport::minutesAndSeconds(discSectors))},
                       discSectors};
     }
 }
@@ -265,10 +264,10 @@ void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes)
         fail(QStringLiteral("cannot save %1: %2").arg(path, saved.reason()));
 }
 
-PrepareResult endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
-                        const QString& sheetName, int chdStep, Steps& steps)
+PreparedDisc endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
+                       const QString& sheetName, int chdStep, Steps& steps)
 {
-    PrepareResult result;
+    PreparedDisc result;
     if (options.chd) {
         const QString chdName = QFileInfo(sheetName).completeBaseName() + QStringLiteral(".chd");
         steps.begin(chdStep, chdName);
@@ -277,7 +276,6 @@ PrepareResult endStaged(StagedFolder& staged, const PrepareOptions& options, con
     }
     if (const Result<void> moved = staged.commit(options.force); !moved)
         fail(moved.why());
-    result.outcome = PrepareResult::Done;
     result.sheetPath = joinPath(staged.destination(), sheetName);
     return result;
 }
@@ -297,7 +295,7 @@ QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<N
 
 PrepareResult
 runStaged(const QString& destination, const QString& source,
-          const std::function<PrepareResult(StagedFolder& staged, QList<Notice>& notices)>& work)
+          const std::function<PreparedDisc(StagedFolder& staged, QList<Notice>& notices)>& work)
 {
     // Outlives the work, so that a failure can still look at the drive it wrote on.
     StagedFolder staged(
@@ -306,20 +304,19 @@ runStaged(const QString& destination, const QString& source,
     PrepareResult result;
     QList<Notice> notices;
     try {
-        result = work(staged, notices);
+        result.disc = work(staged, notices);
     } catch (const Stopped& stopped) {
-        result.outcome = stopped.outcome;
-        result.failure = stopped.failure;
+        result.disc = stopped.why;
         result.longerThanBlank = stopped.longerThanBlank;
-        result.failureKind = stopped.kind;
         // A write that failed for room says so in words of its own, or in none
         // ("Unknown error"): a full drive is named as such.
-        if (stopped.outcome == PrepareResult::Failed && staged.driveFull()) {
-            result.failure = QStringLiteral("no space left on the drive of %1").arg(destination);
-            result.failureKind = Failure::NoSpace;
+        if (stopped.why.kind != Failure::Cancelled && staged.driveFull()) {
+            result.disc =
+                Failure{QStringLiteral("no space left on the drive of %1").arg(destination),
+                        Failure::NoSpace};
         }
     } catch (const std::exception& error) {
-        result.failure = QString::fromLocal8Bit(error.what());
+        result.disc = Failure{QString::fromLocal8Bit(error.what())};
     }
     staged.discard();
     result.notes = staged.leftovers();

@@ -35,10 +35,8 @@ constexpr qint64 LongestAudioSectors = DiscReport::Blank80Sectors;
 // Unwinds a preparation; the staged folder's destructor removes what was written.
 struct Stopped
 {
-    PrepareResult::Outcome outcome;
-    QString failure;
+    Failure why; // Failure::Cancelled when the user stopped it
     qint64 longerThanBlank = 0;
-    Failure::Kind kind = Failure::Other;
 };
 
 [[noreturn]] void fail(const QString& why, Failure::Kind kind = Failure::Other);
@@ -122,8 +120,8 @@ void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes)
 // written in the staged folder: the CHD made of them when asked for (step
 // `chdStep`), the folder moved into place; Done, with the sheet's and the
 // CHD's paths. The report is the caller's.
-PrepareResult endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
-                        const QString& sheetName, int chdStep, Steps& steps);
+PreparedDisc endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
+                       const QString& sheetName, int chdStep, Steps& steps);
 
 // What every preparation checks before it writes: chdman found when a CHD is
 // asked for (its path, else empty) and the destination allowed.
@@ -134,6 +132,6 @@ QString startStaged(const PrepareOptions& options, StagedFolder& staged, QList<N
 // staged folder is discarded whatever happened, and what it left is noted.
 PrepareResult
 runStaged(const QString& destination, const QString& source,
-          const std::function<PrepareResult(StagedFolder& staged, QList<Notice>& notices)>& work);
+          const std::function<PreparedDisc(StagedFolder& staged, QList<Notice>& notices)>& work);
 
 } // namespace preparation

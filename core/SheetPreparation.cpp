@@ -14,9 +14,8 @@ namespace {
 
 using namespace preparation;
 
-PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, HostServices& host,
-                      const ProgressCallback& progress, StagedFolder& staged,
-                      QList<Notice>& notices)
+PreparedDisc prepare(const QString& sheetPath, const PrepareOptions& options, HostServices& host,
+                     const ProgressCallback& progress, StagedFolder& staged, QList<Notice>& notices)
 {
     const QString chdman = startStaged(options, staged, notices);
 
@@ -50,8 +49,8 @@ PrepareResult prepare(const QString& sheetPath, const PrepareOptions& options, H
     }
     saveSheet(host, joinPath(work, sheetName), sheetFileBytes(text));
 
-    PrepareResult result = endStaged(staged, options, chdman, sheetName,
-                                     static_cast<int>(plan.pieces.size()) + 1, steps);
+    PreparedDisc result = endStaged(staged, options, chdman, sheetName,
+                                    static_cast<int>(plan.pieces.size()) + 1, steps);
     // The same check --check makes of a sheet; one that cannot read what was
     // just written leaves the report empty and the disc made.
     if (Result<DiscReport> report = checkSheet(result.sheetPath, host))

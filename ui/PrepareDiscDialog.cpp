@@ -167,11 +167,11 @@ void PrepareDiscDialog::finish(PrepareResult result)
 {
     // A modal box cannot open off the window's thread: what the notices
     // say becomes the failure the window shows.
-    if (result.outcome == PrepareResult::Failed && !result.notices.isEmpty()) {
+    if (result.outcome() == PrepareResult::Failed && !result.notices.isEmpty()) {
         QStringList texts;
         for (const Notice& notice : result.notices)
             texts.append(notice.text);
-        result.failure = texts.join(QLatin1Char(' '));
+        result.disc = Failure{texts.join(QLatin1Char(' ')), result.disc.why().kind};
     }
     // Closed while the work ended: nobody is there to read the outcome.
     if (!isVisible())
@@ -179,10 +179,10 @@ void PrepareDiscDialog::finish(PrepareResult result)
     enableDestinationAndForms(true);
     cmdStart->setEnabled(true);
 
-    switch (result.outcome) {
+    switch (result.outcome()) {
     case PrepareResult::Done: {
         prgProgress->setValue(1000);
-        showStatus(QStringLiteral("Prepared %1").arg(result.sheetPath));
+        showStatus(QStringLiteral("Prepared %1").arg(result.disc->sheetPath));
         // Done is news first; the report of the result follows.
         const Question open{QStringLiteral("The disc is prepared in %1. Open that folder in "
                                            "the window?")
@@ -192,9 +192,9 @@ void PrepareDiscDialog::finish(PrepareResult result)
                             0};
         if (m_host.ask(open) == 0) {
             m_preparedFolder = m_destination;
-            m_preparedSheet = result.sheetPath;
+            m_preparedSheet = result.disc->sheetPath;
         }
-        DiscReportDialog report(result.report, this);
+        DiscReportDialog report(result.disc->report, this);
         report.exec();
         accept();
         return;
@@ -211,9 +211,9 @@ void PrepareDiscDialog::finish(PrepareResult result)
                                       "blank. Nothing was written."));
             return;
         }
-        showStatus(QStringLiteral("Not prepared: %1").arg(result.failure));
+        showStatus(QStringLiteral("Not prepared: %1").arg(result.disc.reason()));
         m_host.ShowNotice(
-            QStringLiteral("Error: The disc could not be prepared: %1").arg(result.failure),
+            QStringLiteral("Error: The disc could not be prepared: %1").arg(result.disc.reason()),
             NoticeWarning, QStringLiteral("Prepare Disc Failed"));
         return;
     }

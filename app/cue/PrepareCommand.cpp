@@ -66,7 +66,7 @@ private:
 // --check lists its problems in, and how full a blank it makes: a disc too
 // long for any blank is prepared, but is no success. 3 when the check found
 // errors or warnings.
-int reportPrepared(const PrepareResult& result)
+int reportPrepared(const PreparedDisc& result)
 {
     ConsoleHost::writeStandardError(QStringLiteral("Prepared %1").arg(result.sheetPath));
     if (!result.chdPath.isEmpty())
@@ -101,9 +101,9 @@ int runPrepareCommand(const QString& destination, const QString& folder,
     host.showNotices(result.notices);
 
     const int status = [&] {
-        switch (result.outcome) {
+        switch (result.outcome()) {
         case PrepareResult::Done:
-            return reportPrepared(result);
+            return reportPrepared(*result.disc);
         case PrepareResult::Cancelled:
             ConsoleHost::writeStandardError(
                 QStringLiteral("pellidor-cue: interrupted; %1 was not made").arg(target));
@@ -111,8 +111,8 @@ int runPrepareCommand(const QString& destination, const QString& folder,
         case PrepareResult::Failed:
             break;
         }
-        QString why = result.failure;
-        if (result.failureKind == Failure::Exists)
+        QString why = result.disc.reason();
+        if (result.disc.why().kind == Failure::Exists)
             why += QStringLiteral(" (give --force to replace it)");
         ConsoleHost::writeStandardError(
             QStringLiteral("pellidor-cue: cannot prepare %1: %2").arg(target, why));

@@ -139,9 +139,9 @@ TEST_P(ChdDump, GivesTheDumpBack)
     TestHost host;
     const PrepareResult prepared = prepareChd(set.chdPath, folder.path("cd"), options, host);
     const PrepareResult& result = prepared;
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_EQ(result.sheetPath, folder.path("cd/Game (Europe).cue"));
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_EQ(result.disc->sheetPath, folder.path("cd/Game (Europe).cue"));
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
     EXPECT_EQ(entries(folder.path()), (QStringList{"cd", "src"}));
     EXPECT_EQ(tree(folder.path("src")), before);
 
@@ -170,7 +170,7 @@ TEST_P(ChdDump, GivesTheDumpBack)
     EXPECT_TRUE(result.notices.constFirst().text.contains("CD-TEXT"));
 
     QString why;
-    EXPECT_EQ(chdmanSha1(result.sheetPath, &why), chdSha1(set.chdPath)) << why.toStdString();
+    EXPECT_EQ(chdmanSha1(result.disc->sheetPath, &why), chdSha1(set.chdPath)) << why.toStdString();
     if (QStandardPaths::findExecutable("cdrdao").isEmpty())
         GTEST_SKIP() << "cdrdao is not installed (scripts/install-deps.sh); chdman judged alone";
     EXPECT_EQ(cdrdaoTracks(folder.path("cd"), "Game (Europe).cue"), shape.tracks);
@@ -261,9 +261,10 @@ TEST_P(ChdRefusal, LeavesNothing)
     ChdExtractOptions quick;
     quick.stallMilliseconds = 2000;
     const PrepareResult prepared = prepareChd(chd, folder.path("cd"), {}, host, {}, quick);
-    EXPECT_EQ(prepared.outcome, PrepareResult::Failed);
-    EXPECT_EQ(prepared.failureKind, Failure::Refused);
-    EXPECT_TRUE(prepared.failure.contains(GetParam().words)) << prepared.failure.toStdString();
+    EXPECT_EQ(prepared.outcome(), PrepareResult::Failed);
+    EXPECT_EQ(prepared.disc.why().kind, Failure::Refused);
+    EXPECT_TRUE(prepared.disc.reason().contains(GetParam().words))
+        << prepared.disc.reason().toStdString();
     EXPECT_EQ(tree(folder.path()), before);
 }
 
@@ -302,8 +303,8 @@ TEST(ChdDestination, ExistingIsRefusedAsItIs)
     const QStringList before = tree(folder.path());
     TestHost host;
     const PrepareResult prepared = prepareChd(set.chdPath, folder.path("cd"), {}, host);
-    EXPECT_EQ(prepared.outcome, PrepareResult::Failed);
-    EXPECT_EQ(prepared.failureKind, Failure::Exists);
+    EXPECT_EQ(prepared.outcome(), PrepareResult::Failed);
+    EXPECT_EQ(prepared.disc.why().kind, Failure::Exists);
     EXPECT_EQ(tree(folder.path()), before);
     EXPECT_EQ(readWhole(folder.path("cd/keep.txt")), "mine");
 
@@ -311,7 +312,7 @@ TEST(ChdDestination, ExistingIsRefusedAsItIs)
     PrepareOptions force;
     force.force = true;
     const PrepareResult replaced = prepareChd(set.chdPath, folder.path("cd"), force, host);
-    ASSERT_EQ(replaced.outcome, PrepareResult::Done) << replaced.failure.toStdString();
+    ASSERT_TRUE(replaced.disc) << replaced.disc.reason().toStdString();
     EXPECT_EQ(entries(folder.path("cd")),
               (QStringList{"Game (Track 1).bin", "Game (Track 2).bin", "Game.cue"}));
 }
@@ -329,8 +330,8 @@ TEST(ChdCancel, AtEveryStepLeavesNothing)
         const PrepareResult prepared =
             prepareChd(set.chdPath, folder.path("cd"), {}, host,
                        [step](const Progress& at) { return at.step < step; });
-        EXPECT_EQ(prepared.outcome, PrepareResult::Cancelled) << step;
-        EXPECT_EQ(prepared.failureKind, Failure::Cancelled) << step;
+        EXPECT_EQ(prepared.outcome(), PrepareResult::Cancelled) << step;
+        EXPECT_EQ(prepared.disc.why().kind, Failure::Cancelled) << step;
         EXPECT_EQ(tree(folder.path()), before) << step;
     }
 }

@@ -43,10 +43,10 @@ TEST(DiscPreparation, WavNamesKeepTheSourceOrder)
     ASSERT_EQ(scannedOrder(folder.path("game"), host), (QStringList{"a.mp3", "a.n.wav", "a.wav"}));
 
     const PrepareResult result = prepareDisc(folder.path("game"), folder.path("cd"), {}, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
     EXPECT_EQ(scannedOrder(folder.path("cd"), host),
               (QStringList{"02 a.wav", "03 a.n.wav", "04 a.wav"}));
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
     EXPECT_TRUE(result.notices.isEmpty());
 }
 
@@ -71,11 +71,11 @@ TEST(DiscPreparation, StopsBeforeWritingADiscLongerThanABlank)
         const PrepareResult result = prepareDisc(folder.path("game"), folder.path("cd"), options,
                                                  host, [](const Progress&) { return false; });
         EXPECT_EQ(result.longerThanBlank, c.stoppedAt);
-        EXPECT_EQ(result.outcome,
+        EXPECT_EQ(result.outcome(),
                   c.stoppedAt > 0 ? PrepareResult::Failed : PrepareResult::Cancelled);
         if (c.stoppedAt > 0) {
-            EXPECT_TRUE(result.failure.contains("longer than an 80-minute blank"))
-                << result.failure.toStdString();
+            EXPECT_TRUE(result.disc.reason().contains("longer than an 80-minute blank"))
+                << result.disc.reason().toStdString();
         }
         EXPECT_EQ(entries(folder.path()), QStringList{"game"});
     }
@@ -98,13 +98,13 @@ TEST(DiscPreparation, ProgressGoesTrackByTrackAndCancelLeavesNothing)
             last = p.step;
             return p.fraction >= 0 && p.fraction <= 1;
         });
-    ASSERT_EQ(done.outcome, PrepareResult::Done) << done.failure.toStdString();
+    ASSERT_TRUE(done.disc) << done.disc.reason().toStdString();
     EXPECT_EQ(begun, (QStringList{"1/3 game.iso", "2/3 a.wav", "3/3 b.wav"}));
-    EXPECT_EQ(done.sheetPath, folder.path("cd/game.cue"));
+    EXPECT_EQ(done.disc->sheetPath, folder.path("cd/game.cue"));
 
     const PrepareResult cancelled = prepareDisc(folder.path("game"), folder.path("cd2"), {}, host,
                                                 [](const Progress& p) { return p.step < 3; });
-    EXPECT_EQ(cancelled.outcome, PrepareResult::Cancelled);
+    EXPECT_EQ(cancelled.outcome(), PrepareResult::Cancelled);
     EXPECT_EQ(entries(folder.path()), (QStringList{"cd", "game"}));
 }
 
@@ -121,16 +121,16 @@ TEST(DiscPreparation, RawImagesPassAndBrokenImagesAreRefused)
     PrepareOptions single;
     single.singleBin = true;
     const PrepareResult result = prepareDisc(folder.path("raw"), folder.path("cd"), single, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
     EXPECT_EQ(readWhole(folder.path("cd/game.bin")).left(raw.size()), raw);
-    EXPECT_EQ(result.report.tracks.size(), 2);
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    EXPECT_EQ(result.disc->report.tracks.size(), 2);
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
 
     folder.write("cut/game.iso", QByteArray(300 * 2048 + 100, '\0'));
     const PrepareResult cut = prepareDisc(folder.path("cut"), folder.path("cd3"), {}, host);
-    EXPECT_EQ(cut.outcome, PrepareResult::Failed);
-    EXPECT_TRUE(cut.failure.contains("not a whole number of 2352-byte sectors"))
-        << cut.failure.toStdString();
+    EXPECT_EQ(cut.outcome(), PrepareResult::Failed);
+    EXPECT_TRUE(cut.disc.reason().contains("not a whole number of 2352-byte sectors"))
+        << cut.disc.reason().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.path("cd3")));
 }
 
@@ -191,8 +191,8 @@ TEST_P(DiscPreparationRefused, BeforeAnythingIsWritten)
                                                      begun = true;
                                                      return false;
                                                  });
-        EXPECT_EQ(result.outcome, PrepareResult::Failed);
-        EXPECT_EQ(result.failure, QString::fromUtf8(c.failure));
+        EXPECT_EQ(result.outcome(), PrepareResult::Failed);
+        EXPECT_EQ(result.disc.reason(), QString::fromUtf8(c.failure));
         EXPECT_FALSE(begun);
         EXPECT_EQ(entries(folder.path()), QStringList{"game"});
     }
@@ -262,9 +262,10 @@ TEST(DiscPreparation, TrackRunningPastTheLastAddressStops)
                 // Never as far as b.wav: a.wav has already run past its room.
                 return p.step < 3;
             });
-        EXPECT_EQ(result.outcome, PrepareResult::Failed);
-        EXPECT_EQ(result.failure, "a.wav runs longer than the 00:04:00 (300 sectors) left for it "
-                                  "within the 99:58:00 (449,850 sectors) a CD can address");
+        EXPECT_EQ(result.outcome(), PrepareResult::Failed);
+        EXPECT_EQ(result.disc.reason(),
+                  "a.wav runs longer than the 00:04:00 (300 sectors) left for it "
+                  "within the 99:58:00 (449,850 sectors) a CD can address");
         EXPECT_EQ(entries(folder.path()), QStringList{"game"});
     }
 }
@@ -290,9 +291,10 @@ TEST(DiscPreparation, WavCutWhileConvertedFails)
                 return true;
             });
         EXPECT_TRUE(cut);
-        EXPECT_EQ(result.outcome, PrepareResult::Failed);
-        EXPECT_EQ(result.failure, "a.wav cannot be converted (decoding stopped: the file ends "
-                                  "after 44,100 of its 176,400 frames)");
+        EXPECT_EQ(result.outcome(), PrepareResult::Failed);
+        EXPECT_EQ(result.disc.reason(),
+                  "a.wav cannot be converted (decoding stopped: the file ends "
+                  "after 44,100 of its 176,400 frames)");
         EXPECT_EQ(entries(folder.path()), QStringList{"game"});
     }
 }
@@ -305,7 +307,7 @@ TEST(DiscPreparation, SingleBinSheetOfADataTrackAlone)
     PrepareOptions options;
     options.singleBin = true;
     const PrepareResult result = prepareDisc(folder.path("game"), folder.path("cd"), options, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
     EXPECT_EQ(readWhole(folder.path("cd/x.cue")), "FILE \"x.bin\" BINARY\r\n"
                                                   "  TRACK 01 MODE1/2352\r\n"
                                                   "    INDEX 01 00:00:00\r\n"

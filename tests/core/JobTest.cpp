@@ -228,9 +228,9 @@ TEST_F(DiscJob, PrepareFinishesWithTheDiscAndTellsTrackByTrack)
     ASSERT_TRUE(waitForEnd(*job));
 
     const PrepareResult& result = job->result();
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_EQ(result.sheetPath, folder.path("cd/game.cue"));
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_EQ(result.disc->sheetPath, folder.path("cd/game.cue"));
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
     EXPECT_EQ(watched.finished, 1);
     EXPECT_TRUE(watched.onOwnThread);
     // Quick tracks may pass between two looks of the owner: what it sees
@@ -260,8 +260,8 @@ TEST_F(DiscJob, PrepareStoppedLeavesNoDestination)
         ASSERT_TRUE(host.waitUntilStarted(1));
         ASSERT_TRUE(stopWhileReading(job, destroy));
         if (!destroy) {
-            EXPECT_EQ(job->result().outcome, PrepareResult::Cancelled)
-                << job->result().failure.toStdString();
+            EXPECT_EQ(job->result().outcome(), PrepareResult::Cancelled)
+                << job->result().disc.reason().toStdString();
         }
         EXPECT_EQ(beside(), QStringList{"game"});
         EXPECT_TRUE(host.notices.isEmpty());
@@ -316,8 +316,8 @@ TEST(SheetJob, PrepareFinishesWithTheDiscAndTellsFileByFile)
     job.start();
     ASSERT_TRUE(waitForEnd(job));
     const PrepareResult& result = job.result();
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_EQ(result.sheetPath, folder.path("cd/mixed.cue"));
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_EQ(result.disc->sheetPath, folder.path("cd/mixed.cue"));
     EXPECT_EQ(watched.finished, 1);
     ASSERT_FALSE(watched.progress.empty());
     EXPECT_EQ(watched.texts().constLast(), "File 3 of 3: 03.bin");

@@ -134,17 +134,17 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
     const auto before = folder.contents();
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), form.options, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_EQ(result.sheetPath, folder.path("cd/" + set.sheetName));
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_EQ(result.disc->sheetPath, folder.path("cd/" + set.sheetName));
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
     EXPECT_EQ(entries(folder.path()), (QStringList{"cd", "src"}));
     const auto after = folder.contents();
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     // The writer's one form: no line some program skips.
-    const QByteArray written = readWhole(result.sheetPath);
+    const QByteArray written = readWhole(result.disc->sheetPath);
     EXPECT_TRUE(readSheet(written).findings.isEmpty()) << written.toStdString();
-    EXPECT_EQ(tableOf(readBack(result.sheetPath)), tableOf(readSheet(judged.sheet).sheet));
+    EXPECT_EQ(tableOf(readBack(result.disc->sheetPath)), tableOf(readSheet(judged.sheet).sheet));
 
     // cdrdao refuses some discs as they are (MODE1 beside MODE2); any it
     // reads, it reads prepared too. In one file it takes an INDEX 02 from the
@@ -166,7 +166,7 @@ TEST_P(SheetPreparation, GivesChdmanTheSameDisc)
     if (original.isEmpty())
         missing.append(why);
     else
-        EXPECT_EQ(chdmanSha1(result.sheetPath, &why), original) << why.toStdString();
+        EXPECT_EQ(chdmanSha1(result.disc->sheetPath, &why), original) << why.toStdString();
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.join(QStringLiteral("; ")).toStdString();
 }
@@ -188,7 +188,7 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
     const DiscSet tracks = perTrackBins();
     TestHost host;
     ASSERT_EQ(
-        prepareSheet(writeDiscSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome,
+        prepareSheet(writeDiscSet(folder, "a", tracks), folder.path("a-cd"), {}, host).outcome(),
         PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("a-cd")),
               (QStringList{"Game (Track 01).bin", "Game (Track 02).bin", "Game (Track 03).bin",
@@ -199,15 +199,16 @@ TEST(SheetPreparationFiles, KeepTheirBytesAndNames)
 
     const DiscSet motorola = motorolaAudio();
     ASSERT_EQ(
-        prepareSheet(writeDiscSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome,
+        prepareSheet(writeDiscSet(folder, "b", motorola), folder.path("b-cd"), {}, host).outcome(),
         PrepareResult::Done);
     EXPECT_EQ(readWhole(folder.path("b-cd/audio.bin")),
               swappedSamples(motorola.files.value("audio.bin")));
     EXPECT_TRUE(readWhole(folder.path("b-cd/cd.cue")).contains("FILE \"audio.bin\" BINARY\r\n"));
 
     const DiscSet mixed = singleBinTwoDataTracks();
-    ASSERT_EQ(prepareSheet(writeDiscSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome,
-              PrepareResult::Done);
+    ASSERT_EQ(
+        prepareSheet(writeDiscSet(folder, "c", mixed), folder.path("c-cd"), {}, host).outcome(),
+        PrepareResult::Done);
     EXPECT_EQ(entries(folder.path("c-cd")), (QStringList{"disc.bin", "disc.cue"}));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.bin")), mixed.files.value("disc.bin"));
     EXPECT_EQ(readWhole(folder.path("c-cd/disc.cue")), mixed.sheet);
@@ -228,9 +229,9 @@ TEST(SheetPreparationFiles, FilesInASubfolderComeBeside)
                                                        "    INDEX 01 00:00:00\r\n");
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
     EXPECT_EQ(entries(folder.path("cd")), (QStringList{"data.bin", "game.cue", "song.bin"}));
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
 }
 
 // An MP3 declared BINARY, which every burning program would take for raw
@@ -255,8 +256,9 @@ TEST(SheetPreparationFiles, Mp3DeclaredBinaryBecomesCdAudio)
         const QString destination = folder.path(form.name);
         const PrepareResult result =
             prepareSheet(folder.path("src/game.cue"), destination, form.options, host);
-        ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-        EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+        ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+        EXPECT_TRUE(result.disc->report.nothingWrong())
+            << result.disc->report.toText().toStdString();
         if (form.options.singleBin)
             continue;
         EXPECT_EQ(entries(destination), (QStringList{"game.cue", "game.iso", "song.bin"}));
@@ -308,11 +310,11 @@ TEST_P(SheetPreparationDecoded, BecomesOneRawBin)
 
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
     EXPECT_EQ(entries(folder.path("cd")), (QStringList{"game.cue", "song.bin"}));
     EXPECT_TRUE(readWhole(folder.path("cd/song.bin")) == padded);
-    EXPECT_EQ(readWhole(result.sheetPath), "FILE \"song.bin\" BINARY\r\n" + tracks);
+    EXPECT_EQ(readWhole(result.disc->sheetPath), "FILE \"song.bin\" BINARY\r\n" + tracks);
 
     // chdman reads it as the disc of the same samples a sheet of raw audio lists.
     folder.write("raw/song.bin", padded);
@@ -321,7 +323,7 @@ TEST_P(SheetPreparationDecoded, BecomesOneRawBin)
     const QString expected = chdmanSha1(raw, &why);
     if (expected.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    EXPECT_EQ(chdmanSha1(result.sheetPath, &why), expected) << why.toStdString();
+    EXPECT_EQ(chdmanSha1(result.disc->sheetPath, &why), expected) << why.toStdString();
 }
 
 const Decoded DecodedFiles[] = {
@@ -349,7 +351,7 @@ TEST(SheetPreparationFiles, MadeNamesGiveWayToKeptOnes)
                                                        "    INDEX 01 00:00:00\r\n");
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), {}, host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
     EXPECT_EQ(entries(folder.path("cd")),
               (QStringList{"game (Track 01).bin", "game.bin", "game.cue"}));
     EXPECT_TRUE(readWhole(folder.path("cd/game.bin")) == data);
@@ -383,10 +385,10 @@ TEST_P(SheetPreparationIso, BecomesRawSectorsInTheSingleBin)
     const QString sheet = folder.write("src/game.cue", layout.sheet);
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), singleBin(), host);
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_TRUE(result.report.nothingWrong()) << result.report.toText().toStdString();
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_TRUE(result.disc->report.nothingWrong()) << result.disc->report.toText().toStdString();
     EXPECT_EQ(entries(folder.path("cd")), (QStringList{"game.bin", "game.cue"}));
-    const QByteArray written = readWhole(result.sheetPath);
+    const QByteArray written = readWhole(result.disc->sheetPath);
     EXPECT_TRUE(written.contains(" MODE1/2352\r\n")) << written.toStdString();
     EXPECT_FALSE(written.contains("2048")) << written.toStdString();
 
@@ -406,7 +408,7 @@ TEST_P(SheetPreparationIso, BecomesRawSectorsInTheSingleBin)
         GTEST_SKIP() << "cdrdao is not installed (scripts/install-deps.sh)";
     const QStringList toc = cdrdaoToc(sheet);
     EXPECT_EQ(toc.filter(QRegularExpression("^TRACK")).size(), 2) << toc.join('\n').toStdString();
-    EXPECT_EQ(cdrdaoToc(result.sheetPath), toc);
+    EXPECT_EQ(cdrdaoToc(result.disc->sheetPath), toc);
 }
 
 const IsoLayout IsoLayouts[] = {
@@ -454,13 +456,15 @@ TEST_P(SheetPreparationSizes, ShareOneSizeInTheSingleBin)
     TestHost host;
     const PrepareResult result = prepareSheet(sheet, folder.path("cd"), singleBin(), host);
     if (*row.failure) {
-        EXPECT_EQ(result.outcome, PrepareResult::Failed);
-        EXPECT_TRUE(result.failure.startsWith(row.failure)) << result.failure.toStdString();
+        EXPECT_EQ(result.outcome(), PrepareResult::Failed);
+        EXPECT_TRUE(result.disc.reason().startsWith(row.failure))
+            << result.disc.reason().toStdString();
         EXPECT_EQ(entries(folder.path()), QStringList{"src"});
         return;
     }
-    ASSERT_EQ(result.outcome, PrepareResult::Done) << result.failure.toStdString();
-    EXPECT_EQ(readBack(result.sheetPath).files.constFirst().tracks.constFirst().mode, row.mode);
+    ASSERT_TRUE(result.disc) << result.disc.reason().toStdString();
+    EXPECT_EQ(readBack(result.disc->sheetPath).files.constFirst().tracks.constFirst().mode,
+              row.mode);
     const QByteArray bin = readWhole(folder.path("cd/disc.bin"));
     if (QByteArray(row.mode).endsWith("2352")) {
         QByteArray expected;
@@ -521,9 +525,9 @@ TEST_P(SheetPreparationRefused, BeforeAnythingIsWritten)
                                                       begun = true;
                                                       return true;
                                                   });
-        EXPECT_EQ(result.outcome, PrepareResult::Failed);
-        EXPECT_TRUE(result.failure.startsWith(QString::fromUtf8(GetParam().failure)))
-            << result.failure.toStdString();
+        EXPECT_EQ(result.outcome(), PrepareResult::Failed);
+        EXPECT_TRUE(result.disc.reason().startsWith(QString::fromUtf8(GetParam().failure)))
+            << result.disc.reason().toStdString();
         EXPECT_FALSE(begun);
         EXPECT_EQ(entries(folder.path()), QStringList{"src"});
     }
@@ -648,15 +652,15 @@ TEST(SheetPreparationFuzz, EveryMutantIsRefusedOrPrepared)
         const PrepareResult result = prepareSheet(folder.path("src/game.cue"), destination,
                                                   PrepareOptions{n % 2 == 1}, host);
         watchdog.disarm();
-        if (result.outcome == PrepareResult::Done) {
+        if (result.outcome() == PrepareResult::Done) {
             ++prepared;
-            const QByteArray written = readWhole(result.sheetPath);
+            const QByteArray written = readWhole(result.disc->sheetPath);
             EXPECT_TRUE(readSheet(written).findings.isEmpty()) << sheet.toStdString() << "\n=>\n"
                                                                << written.toStdString();
             QDir(destination).removeRecursively();
         } else {
-            EXPECT_EQ(result.outcome, PrepareResult::Failed);
-            EXPECT_FALSE(result.failure.isEmpty()) << sheet.toStdString();
+            EXPECT_EQ(result.outcome(), PrepareResult::Failed);
+            EXPECT_FALSE(result.disc.reason().isEmpty()) << sheet.toStdString();
             EXPECT_FALSE(QFileInfo::exists(destination)) << sheet.toStdString();
         }
         if (::testing::Test::HasFailure())
