@@ -55,9 +55,9 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
         if (!chdFile.isFile())
             return Failure{QStringLiteral("%1 is not there").arg(chd), Failure::NotFound};
         if (const Result<void> allowed = staged.check(options.force); !allowed)
-            return (allowed.why());
+            return allowed.why();
         if (const Result<void> made = staged.create(); !made)
-            return (made.why());
+            return made.why();
         // Extracted beside what it becomes, so that its BIN only needs cutting.
         const QString extraction = QDir(staged.path()).filePath(QStringLiteral(".extracting"));
         if (!QDir().mkdir(extraction))
@@ -65,7 +65,7 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
         const Result<ExtractedChd> extracted =
             extractChd(chd, extraction, told(1, chdName), extractOptions);
         if (!extracted)
-            return (extracted.why());
+            return extracted.why();
         const qint64 binBytes = QFileInfo(extracted->binPath).size();
         const qint64 sectors = discSectors(extracted->sheet, binBytes);
         if (options.stopWhenLongerThanBlank && sectors > DiscReport::Blank80Sectors &&
@@ -79,11 +79,11 @@ PrepareResult prepareChd(const QString& chd, const QString& destination,
             writeDumpShape(extracted->sheet, extracted->binPath, stem, staged.path(),
                            options.singleBin, told(2, sheetName));
         if (!shape)
-            return (shape.why());
+            return shape.why();
         QFile::remove(extracted->sheetPath);
         QDir().rmdir(extraction);
         if (const Result<void> moved = staged.commit(options.force); !moved)
-            return (moved.why());
+            return moved.why();
         result.notices.append(
             {QStringLiteral("A CHD keeps none of these, so the disc made of %1 lacks them where "
                             "the original had them: %2.")

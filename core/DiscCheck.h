@@ -20,9 +20,9 @@ class TrackList;
 // disc's length against 74- and 80-minute blanks, the audio names the 99-track
 // limit dropped and the audio files the sheet cannot list (both as the scan
 // found them). Reads the image's length and first bytes and the audio headers
-// through `host`'s const methods only (an MP3's frame headers; a damaged MP3 is decoded
-// whole), so it may run on any thread the host's reads are safe on; shows no
-// notice and changes nothing.
+// through `host`'s const methods only (an MP3's frame headers; a damaged MP3
+// is decoded whole), so it may run on any thread the host's reads are safe
+// on; shows no notice and changes nothing.
 DiscReport checkDisc(const TrackList& tracks, const QString& folder, const HostServices& host);
 
 // The same check, telling `progress` before each track.

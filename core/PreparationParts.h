@@ -118,8 +118,8 @@ void saveSheet(HostServices& host, const QString& path, const QByteArray& bytes)
 
 // The one ending of a preparation whose files and sheet `sheetName` are
 // written in the staged folder: the CHD made of them when asked for (step
-// `chdStep`), the folder moved into place; Done, with the sheet's and the
-// CHD's paths. The report is the caller's.
+// `chdStep`), the folder moved into place; the disc made, with the sheet's
+// and the CHD's paths. The report is the caller's.
 PreparedDisc endStaged(StagedFolder& staged, const PrepareOptions& options, const QString& chdman,
                        const QString& sheetName, int chdStep, Steps& steps);
 

@@ -23,11 +23,11 @@ public:
 
     // Scans `folder` for the first ISO (else the first RAW) image and for all
     // WAV, then all MP3 names, noting audio of other formats in the same pass.
-    // Without an image, or when the folder is missing,
-    // is a file or cannot be read, it records a notice saying which and returns
-    // false, leaving the audio names and total as they were. More than 98 audio
-    // names record one notice and keep the first 98; LeftOut names the rest.
-    // The caller shows the notices.
+    // Without an image, or when the folder is missing, is a file or cannot be
+    // read, it records a notice saying which and returns false, leaving the
+    // audio names and total as they were. More than 98 audio names record one
+    // notice and keep the first 98; LeftOut names the rest. The caller shows
+    // the notices.
     bool FillArray(const QString& folder);
 
     // Orders the first AudioTotal audio names ordinally by their 16-bit codes.
