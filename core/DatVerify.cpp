@@ -648,13 +648,11 @@ Result<void> renameToDat(const RenamePlan& plan, HostServices& host)
     // New names beside the old ones first; undone where any fails. A name
     // differing only in letter case where case is ignored is the file's own:
     // no second name can be made beside it, so each file is renamed instead.
-    const auto caseOnly = [](const QString& from, const QString& to) {
-        return from != to && from.compare(to, Qt::CaseInsensitive) == 0 && sameEntry(from, to);
-    };
     bool links =
-        !caseOnly(plan.sheetFrom, plan.sheetTo) &&
-        std::none_of(plan.steps.cbegin(), plan.steps.cend(),
-                     [&](const RenamePlan::Step& step) { return caseOnly(step.from, step.to); });
+        !isCaseRespelling(plan.sheetFrom, plan.sheetTo) &&
+        std::none_of(plan.steps.cbegin(), plan.steps.cend(), [&](const RenamePlan::Step& step) {
+            return isCaseRespelling(step.from, step.to);
+        });
     QList<QString> linked;
     for (const RenamePlan::Step& step : plan.steps) {
         if (!links)

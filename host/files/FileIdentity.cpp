@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+bool isCaseRespelling(const QString& from, const QString& to)
+{
+    return from != to && from.compare(to, Qt::CaseInsensitive) == 0 && sameEntry(from, to);
+}
+
 bool sameEntry(const QString& a, const QString& b)
 {
     const std::optional<FileIdentity> first = fileIdentity(a);

@@ -35,6 +35,11 @@ std::optional<FileIdentity> entryIdentity(const QString& path);
 // and lists just one of them, the other having been found by ignoring case.
 bool sameEntry(const QString& a, const QString& b);
 
+// Whether `to` is `from` spelt in other letter case only, on a file system
+// that ignores case (a stick, exFAT): the file's own name, which no other file
+// can hold. A second name of the file (a hard link) is not one.
+bool isCaseRespelling(const QString& from, const QString& to);
+
 // What changes whenever a file's content may have: its size and times, and
 // on POSIX its identity and status-change time, which no program can set
 // back. Compared only for equality, as an opaque text; nothing when `path`

@@ -30,10 +30,9 @@ Result<void> RenameJournal::renameBack(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    // Where letter case is ignored (a stick, exFAT), a name differing only in
-    // case is the file's own: no other file can be at it to be replaced. A
-    // second name of the file (a hard link) is another entry, and refused.
-    if (from != to && from.compare(to, Qt::CaseInsensitive) == 0 && sameEntry(from, to)) {
+    // A name differing only in letter case where case is ignored is the
+    // file's own: no other file can be at it to be replaced.
+    if (isCaseRespelling(from, to)) {
         if (::rename(source.constData(), target.constData()) != 0)
             return failed(errno);
         return {};

@@ -19,8 +19,9 @@
 
 namespace {
 
-// Image-like bytes in 2,352-byte sectors: every fifth sector zeros, the rest
-// noise that does not compress. A seed gives the same bytes each run.
+// Bytes shaped like a disc image's 2,352-byte sectors: every fifth sector
+// zeros, the others random bytes that do not compress; the same seed always
+// gives the same bytes.
 QByteArray discBytes(qint64 size, quint32 seed)
 {
     QByteArray bytes(size, '\0');
